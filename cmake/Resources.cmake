@@ -1,0 +1,42 @@
+# Factory presets, images and typefaces compiled into the plug-in. The order below is the order
+# of the generated name tables, which the preset library relies on.
+set(VANTORELLI_RESOURCE_FILES
+    "resources/presets/808 & Bass Smasher.nvx"
+    "resources/presets/808 Juice.nvx"
+    "resources/presets/A Taste Of Diode.nvx"
+    "resources/presets/A Taste Of Tube.nvx"
+    "resources/presets/Default.nvx"
+    "resources/presets/Dirty Sides.nvx"
+    "resources/presets/Get That Loop Singing.nvx"
+    "resources/presets/Kick Clip.nvx"
+    "resources/presets/Master Push.nvx"
+    "resources/presets/Mix Bus Centre Focus.nvx"
+    "resources/presets/Sample Revitalised.nvx"
+    "resources/presets/Smashed Rooms.nvx"
+    "resources/presets/Snare Crack.nvx"
+    "resources/presets/Subtle Tube Colour.nvx"
+    "resources/presets/Tracking Drums.nvx"
+    "resources/presets/Very Excited Bass.nvx"
+    "resources/images/VANTORELLI GRID.png"
+    "resources/images/VANTORELLI_SLIDER_BLUE.png"
+    "resources/images/VANTORELLI_SLIDER_WHITE.png"
+    "resources/images/VANTORELLI_BG.png"
+    "resources/images/VANTORELLI_BG_MONO.png"
+    "resources/images/VANTORELLI_KNOB_BLACK.png"
+    "resources/images/vantorelli_KNOB_ORANGE.png"
+    "resources/images/VANTORELLI_KNOB_RED.png"
+    "resources/images/VANTORELLI_KNOB_WHITE.png"
+    "resources/images/vantorelli_SLIDER.png"
+    "resources/fonts/JostBlack.ttf"
+    "resources/fonts/MontserratBold.ttf"
+    "resources/fonts/MontserratLight.ttf"
+    "resources/fonts/MontserratMedium.ttf")
+
+list(TRANSFORM VANTORELLI_RESOURCE_FILES PREPEND "${PROJECT_SOURCE_DIR}/")
+
+juce_add_binary_data(VantorelliResources
+    HEADER_NAME EmbeddedResources.h
+    NAMESPACE EmbeddedResources
+    SOURCES ${VANTORELLI_RESOURCE_FILES})
+
+set_target_properties(VantorelliResources PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -1,0 +1,178 @@
+#include "processor/ParameterLayout.h"
+
+#include "processor/ParameterText.h"
+
+#include <cmath>
+
+namespace vantorelli
+{
+namespace
+{
+    float clampf (float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+    juce::NormalisableRange<float> makeRemappedRange (float start, float end,
+                                                      float (*from0To1) (float, float, float),
+                                                      float (*to0To1) (float, float, float))
+    {
+        return juce::NormalisableRange<float> (start, end, from0To1, to0To1, nullptr);
+    }
+} // namespace
+
+// Ceiling, -48..0 dB, -12 dB at the middle of the travel.
+float ceilingRangeFrom0To1 (float, float, float x)
+{
+    x = clampf (x, 0.0f, 1.0f);
+    if (x <= 0.5f)
+        return x * 36.0f * 2.0f - 48.0f;
+    return (x - 0.5f) * 12.0f * 2.0f - 12.0f;
+}
+
+float ceilingRangeTo0To1 (float, float, float v)
+{
+    v = clampf (v, -48.0f, 0.0f);
+    if (v <= -12.0f)
+        return (v + 48.0f) * 0.5f / 36.0f;
+    return (v + 12.0f) * 0.5f / 12.0f + 0.5f;
+}
+
+// Mid/side, -61..12 dB; the bottom 0.005 of travel is the "Off" zone, 0 dB at the middle.
+float midSideRangeFrom0To1 (float, float, float x)
+{
+    if (x < 0.0f)
+        return -61.0f;
+    x = std::min (x, 1.0f);
+    if (x <= 0.005f)
+        return x / 0.005f - 61.0f;
+    if (x <= 0.5f)
+        return (x - 0.005f) * 60.0f / 0.495f - 60.0f;
+    return (x - 0.5f) * 12.0f * 2.0f;
+}
+
+float midSideRangeTo0To1 (float, float, float v)
+{
+    v = clampf (v, -61.0f, 12.0f);
+    if (v <= -60.0f)
+        return (v + 61.0f) * 0.005f;
+    if (v <= 0.0f)
+        return clampf ((v + 60.0f) * 0.495f / 60.0f + 0.005f, 0.005f, 0.5f);
+    return clampf (v * 0.5f / 12.0f + 0.5f, 0.5f, 1.0f);
+}
+
+// High-pass, 0..500 Hz: "Off" zone, then linear to 100 Hz at the middle, exponential above.
+float hpfRangeFrom0To1 (float, float, float x)
+{
+    x = clampf (x, 0.0f, 1.0f);
+    if (x <= 0.005f)
+        return x * 5.0f / 0.005f;
+    if (x <= 0.5f)
+        return (x - 0.005f) * 95.0f / 0.495f + 5.0f;
+    return 100.0f * std::exp (std::log (5.0f) * (x - 0.5f) * 2.0f);
+}
+
+float hpfRangeTo0To1 (float, float, float v)
+{
+    v = clampf (v, 0.0f, 500.0f);
+    if (v <= 5.0f)
+        return v * 0.005f / 5.0f;
+    if (v <= 100.0f)
+        return clampf ((v - 5.0f) * 0.495f / 95.0f + 0.005f, 0.005f, 0.5f);
+    return clampf ((std::log (v / 100.0f) / std::log (5.0f)) * 0.5f + 0.5f, 0.5f, 1.0f);
+}
+
+// Low-pass, 5..20000 Hz: linear to 5 kHz at the middle, exponential to 0.995, "Off" above.
+float lpfRangeFrom0To1 (float, float, float x)
+{
+    x = clampf (x, 0.0f, 1.0f);
+    if (x >= 0.995f)
+        return 20000.0f;
+    if (x <= 0.5f)
+        return x * 4995.0f * 2.0f + 5.0f;
+    return 5000.0f * std::exp (std::log (4.0f) * (x - 0.5f) / 0.495f);
+}
+
+float lpfRangeTo0To1 (float, float, float v)
+{
+    v = clampf (v, 5.0f, 20000.0f);
+    if (v >= 19999.0f)
+        return 1.0f;
+    if (v <= 5000.0f)
+        return clampf ((v - 5.0f) * 0.5f / 4995.0f, 0.0f, 0.5f);
+    return clampf ((std::log (v / 5000.0f) / std::log (4.0f)) * 0.495f + 0.5f, 0.5f, 0.995f);
+}
+
+juce::NormalisableRange<float> makeCeilingRange() { return makeRemappedRange (-48.0f, 0.0f, ceilingRangeFrom0To1, ceilingRangeTo0To1); }
+juce::NormalisableRange<float> makeMidSideRange() { return makeRemappedRange (-61.0f, 12.0f, midSideRangeFrom0To1, midSideRangeTo0To1); }
+juce::NormalisableRange<float> makeHpfRange()     { return makeRemappedRange (0.0f, 500.0f, hpfRangeFrom0To1, hpfRangeTo0To1); }
+juce::NormalisableRange<float> makeLpfRange()     { return makeRemappedRange (5.0f, 20000.0f, lpfRangeFrom0To1, lpfRangeTo0To1); }
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    using Float = juce::AudioParameterFloat;
+    using Choice = juce::AudioParameterChoice;
+    using Bool = juce::AudioParameterBool;
+    using FloatAttributes = juce::AudioParameterFloatAttributes;
+
+    const auto id = [] (const char* name) { return juce::ParameterID { name, 0 }; };
+
+    const auto decibelAttributes = FloatAttributes()
+                                       .withStringFromValueFunction (decibelValueToText)
+                                       .withValueFromStringFunction (decibelTextToValue)
+                                       .withLabel ("dB");
+    const auto midSideAttributes = FloatAttributes()
+                                       .withStringFromValueFunction (midSideValueToText)
+                                       .withValueFromStringFunction (midSideTextToValue)
+                                       .withLabel ("dB");
+    const auto hpfAttributes = FloatAttributes()
+                                   .withStringFromValueFunction (hpfValueToText)
+                                   .withValueFromStringFunction (hpfTextToValue)
+                                   .withLabel ("Hz");
+    const auto lpfAttributes = FloatAttributes()
+                                   .withStringFromValueFunction (lpfValueToText)
+                                   .withValueFromStringFunction (lpfTextToValue)
+                                   .withLabel ("Hz");
+    const auto bypassAttributes = juce::AudioParameterBoolAttributes()
+                                      .withStringFromValueFunction (bypassValueToText)
+                                      .withValueFromStringFunction (bypassTextToValue);
+
+    const juce::NormalisableRange<float> gainRange (-24.0f, 24.0f, 0.0f, 1.0f);
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    auto general = std::make_unique<juce::AudioProcessorParameterGroup> ("general", "General", "/");
+    general->addChild (std::make_unique<Bool> (id ("Bypass"), "Bypass", false, bypassAttributes));
+    general->addChild (std::make_unique<Float> (id ("Input"), "In", gainRange, 0.0f, decibelAttributes));
+    general->addChild (std::make_unique<Float> (id ("Output"), "Out", gainRange, 0.0f, decibelAttributes));
+    general->addChild (std::make_unique<Float> (id ("MidVolume"), "Mid", makeMidSideRange(), 0.0f, midSideAttributes));
+    general->addChild (std::make_unique<Float> (id ("SideVolume"), "Side", makeMidSideRange(), 0.0f, midSideAttributes));
+    layout.add (std::move (general));
+
+    auto advanced = std::make_unique<juce::AudioProcessorParameterGroup> ("advanced", "Advanced", "/");
+    advanced->addChild (std::make_unique<Choice> (id ("MSPostClip"), "M/S Positioning",
+                                                  juce::StringArray { "Pre Clipping", "Post Clipping" }, 0));
+    advanced->addChild (std::make_unique<Choice> (id ("SafeLimiterMode"), "Limiter Mode",
+                                                  juce::StringArray { "Off", "Safe", "Aggro" }, 1));
+    advanced->addChild (std::make_unique<Choice> (id ("Oversampling"), "Oversampling",
+                                                  juce::StringArray { "ZERO", "HQ", "ULTRA" }, 0,
+                                                  juce::AudioParameterChoiceAttributes().withAutomatable (false)));
+    layout.add (std::move (advanced));
+
+    auto clipping = std::make_unique<juce::AudioProcessorParameterGroup> ("clipping", "Clipping", "/");
+    clipping->addChild (std::make_unique<Float> (id ("Ceiling"), "Ceiling", makeCeilingRange(), 0.0f, decibelAttributes));
+    clipping->addChild (std::make_unique<Float> (id ("Drive"), "Drive",
+                                                 juce::NormalisableRange<float> (0.0f, 100.0f, 0.01f, 1.0f), 0.0f));
+    clipping->addChild (std::make_unique<Choice> (id ("ClipMode"), "Mode",
+                                                  juce::StringArray { "Hard", "Soft", "Tube", "Tape", "Diode",
+                                                                      "FET", "Iron", "Console", "Exciter", "Crush" },
+                                                  0));
+    clipping->addChild (std::make_unique<Choice> (id ("DualMono"), "Channel Mode (ignored in mono)",
+                                                  juce::StringArray { "Stereo", "Dual Mono" }, 0));
+    layout.add (std::move (clipping));
+
+    auto eq = std::make_unique<juce::AudioProcessorParameterGroup> ("eq", "EQ", "/");
+    eq->addChild (std::make_unique<Float> (id ("OutputHPF"), "HPF", makeHpfRange(), 0.0f, hpfAttributes));
+    eq->addChild (std::make_unique<Float> (id ("OutputLPF"), "LPF", makeLpfRange(), 20000.0f, lpfAttributes));
+    layout.add (std::move (eq));
+
+    return layout;
+}
+} // namespace vantorelli

@@ -1,0 +1,183 @@
+#include "processor/PluginProcessor.h"
+
+#include "platform/Platform.h"
+#include "processor/ParameterLayout.h"
+
+juce::AudioProcessorValueTreeState::ParameterLayout VantorelliAudioProcessor::createParameterLayout()
+{
+    return vantorelli::createParameterLayout();
+}
+
+VantorelliAudioProcessor::VantorelliAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("VANTORELLIParams"), createParameterLayout())
+{
+    const auto lookUp = [this] (const char* id) { return parameters.getRawParameterValue (id); };
+    raw.input = lookUp ("Input");
+    raw.ceiling = lookUp ("Ceiling");
+    raw.output = lookUp ("Output");
+    raw.drive = lookUp ("Drive");
+    raw.oversampling = lookUp ("Oversampling");
+    raw.clipMode = lookUp ("ClipMode");
+    raw.dualMono = lookUp ("DualMono");
+    raw.msPostClip = lookUp ("MSPostClip");
+    raw.midVolume = lookUp ("MidVolume");
+    raw.sideVolume = lookUp ("SideVolume");
+    raw.outputHPF = lookUp ("OutputHPF");
+    raw.outputLPF = lookUp ("OutputLPF");
+    raw.safeLimiterMode = lookUp ("SafeLimiterMode");
+    raw.bypass = lookUp ("Bypass");
+
+    gainReductionDb[0].exchange (0.0f);
+    gainReductionDb[1].exchange (0.0f);
+    peakDb[0].exchange (-100.0f);
+    peakDb[1].exchange (-100.0f);
+
+    addParameterListeners();
+
+    poller.startTimer (16);
+}
+
+VantorelliAudioProcessor::~VantorelliAudioProcessor()
+{
+    poller.stopTimer();
+    poller.clearPending();
+
+    oversamplingWriteBackRequested.store (false);
+    poller.clearPending();
+
+    removeParameterListeners();
+}
+
+void VantorelliAudioProcessor::addParameterListeners()
+{
+    for (size_t i = 0; i < trackedIds.size(); ++i)
+    {
+        trackedIds[i] = vantorelli::kTrackedParameterIds[i];
+        trackedIdHashes[i] = trackedIds[i].hashCode();
+    }
+
+    for (const auto& id : trackedIds)
+        if (parameters.getParameter (id) != nullptr)
+            parameters.addParameterListener (id, this);
+}
+
+void VantorelliAudioProcessor::removeParameterListeners()
+{
+    for (const auto* id : vantorelli::kTrackedParameterIds)
+        if (parameters.getParameter (id) != nullptr)
+            parameters.removeParameterListener (id, this);
+}
+
+//==============================================================================
+bool VantorelliAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == out;
+}
+
+//==============================================================================
+void VantorelliAudioProcessor::prepareToPlay (double, int)
+{
+    poller.clearPending();
+}
+
+void VantorelliAudioProcessor::releaseResources()
+{
+    poller.clearPending();
+}
+
+void VantorelliAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+}
+
+void VantorelliAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+}
+
+void VantorelliAudioProcessor::reset()
+{
+}
+
+juce::AudioProcessorEditor* VantorelliAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void VantorelliAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VantorelliAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
+void VantorelliAudioProcessor::parameterChanged (const juce::String&, float)
+{
+    dirtyRecomputeRequested.store (true, std::memory_order_relaxed);
+    poller.setPending();
+}
+
+void VantorelliAudioProcessor::bumpStateChangeCounter() noexcept
+{
+    stateChangeCounter.fetch_add (1, std::memory_order_relaxed);
+    poller.setPending();
+}
+
+std::uint32_t VantorelliAudioProcessor::startQuietWindow (int ms) noexcept
+{
+    const auto now = norvix::platform::getMillisecondCounter();
+    const auto end = ms <= 0 ? now : now + static_cast<std::uint32_t> (ms);
+    quietUntilMs.store (end, std::memory_order_relaxed);
+    return end;
+}
+
+bool VantorelliAudioProcessor::isInQuietWindow() const noexcept
+{
+    const auto end = quietUntilMs.load (std::memory_order_relaxed);
+    if (end == 0)
+        return false;
+
+    return isTimeBefore (norvix::platform::getMillisecondCounter(), end);
+}
+
+void VantorelliAudioProcessor::handleMessageThreadPoll()
+{
+    if (oversamplingWriteBackRequested.exchange (false, std::memory_order_acquire))
+    {
+        const auto choice = juce::jlimit (0, 2, oversamplingWriteBackChoice.load (std::memory_order_relaxed));
+
+        if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter ("Oversampling")))
+        {
+            const auto n = param->choices.size();
+            param->beginChangeGesture();
+            param->setValueNotifyingHost (n < 2 ? 0.0f : static_cast<float> (choice) / static_cast<float> (n - 1));
+            param->endChangeGesture();
+        }
+    }
+
+    if (dirtyRecomputeRequested.exchange (false, std::memory_order_acquire))
+        recomputeLiveDirtyMask();
+}
+
+void VantorelliAudioProcessor::recomputeLiveDirtyMask()
+{
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VantorelliAudioProcessor();
+}

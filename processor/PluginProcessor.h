@@ -1,0 +1,140 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/MessageThreadPoller.h"
+#include "processor/ParameterIds.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class VantorelliAudioProcessor : public juce::AudioProcessor,
+                                 public juce::ChangeBroadcaster,
+                                 public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    VantorelliAudioProcessor();
+    ~VantorelliAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "VANTORELLI"; }
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================
+    // Message-thread hand-off: state-change counter, quiet window, poll handler.
+    void pollerCallback() { handleMessageThreadPoll(); }
+    void handleMessageThreadPoll();
+    void bumpStateChangeCounter() noexcept;
+    int getStateChangeCounter() const noexcept { return stateChangeCounter.load (std::memory_order_relaxed); }
+    std::uint32_t startQuietWindow (int ms) noexcept;
+    void clearQuietWindow() noexcept { quietUntilMs.store (0, std::memory_order_relaxed); }
+    bool isInQuietWindow() const noexcept;
+    static bool isTimeBefore (std::uint32_t a, std::uint32_t b) noexcept
+    {
+        return static_cast<std::int32_t> (a - b) < 0;
+    }
+
+    norvix::rt::MessageThreadPoller& getPoller() noexcept { return poller; }
+
+    //==============================================================================
+    // Meter values and transport, polled by the editor without locks.
+    float getPeakDb (int channel) const noexcept { return peakDb[channel != 0 ? 1 : 0].load (std::memory_order_relaxed); }
+    float getGainReductionDb (int channel) const noexcept { return gainReductionDb[channel != 0 ? 1 : 0].load (std::memory_order_relaxed); }
+    int getMeterUpdateCounter() const noexcept { return meterUpdateCounter.load (std::memory_order_relaxed); }
+    int getHostPlayState() const noexcept { return hostPlayState.load (std::memory_order_relaxed); }
+    bool isHostTransportRunning() const noexcept { return getHostPlayState() == 2; }
+    bool hasHostPosition() const noexcept { return getHostPlayState() != 0; }
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    void addParameterListeners();
+    void removeParameterListeners();
+
+    //==============================================================================
+    // A/B slots, baselines and dirty tracking.
+    void recomputeLiveDirtyMask();
+
+    juce::CriticalSection stateLock;
+    std::atomic<bool> isStateA { true };
+    bool slotsInitialised = false;
+    bool uiAdvPanelOpen = false;
+    int shortcutsState = 1;
+
+    std::array<juce::String, vantorelli::numTrackedParameters> trackedIds;
+    std::array<int, vantorelli::numTrackedParameters> trackedIdHashes {};
+
+    std::atomic<std::uint32_t> quietUntilMs { 0 };
+    std::atomic<int> stateChangeCounter { 0 };
+    std::atomic<bool> dirtyRecomputeRequested { false };
+
+    norvix::rt::MessageThreadPoller poller { [this] { pollerCallback(); } };
+
+    //==============================================================================
+    // Signal chain hand-off.
+    std::atomic<bool> oversamplingWriteBackRequested { false };
+    std::atomic<int> oversamplingWriteBackChoice { 0 };
+
+    //==============================================================================
+    // Meter values and transport state written by the audio thread.
+    std::array<std::atomic<float>, 2> peakDb { { -100.0f, -100.0f } };
+    std::array<std::atomic<float>, 2> gainReductionDb { { 0.0f, 0.0f } };
+    std::atomic<int> meterUpdateCounter { 0 };
+    std::atomic<int> hostPlayState { 0 };
+
+    //==============================================================================
+    // Raw parameter values, read once per sub-block by the signal chain.
+    struct RawParameters
+    {
+        std::atomic<float>* ceiling = nullptr;
+        std::atomic<float>* drive = nullptr;
+        std::atomic<float>* clipMode = nullptr;
+        std::atomic<float>* oversampling = nullptr;
+        std::atomic<float>* dualMono = nullptr;
+        std::atomic<float>* msPostClip = nullptr;
+        std::atomic<float>* bypass = nullptr;
+        std::atomic<float>* safeLimiterMode = nullptr;
+        std::atomic<float>* input = nullptr;
+        std::atomic<float>* output = nullptr;
+        std::atomic<float>* midVolume = nullptr;
+        std::atomic<float>* sideVolume = nullptr;
+        std::atomic<float>* outputHPF = nullptr;
+        std::atomic<float>* outputLPF = nullptr;
+    };
+    RawParameters raw;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelliAudioProcessor)
+};
