@@ -81,55 +81,12 @@ bool VantorelliAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
     return layouts.getMainInputChannelSet() == out;
 }
 
-//==============================================================================
-void VantorelliAudioProcessor::prepareToPlay (double, int)
-{
-    poller.clearPending();
-}
-
-void VantorelliAudioProcessor::releaseResources()
-{
-    poller.clearPending();
-}
-
-void VantorelliAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-}
-
-void VantorelliAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-}
-
-void VantorelliAudioProcessor::reset()
-{
-}
-
 juce::AudioProcessorEditor* VantorelliAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void VantorelliAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void VantorelliAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
 //==============================================================================
-void VantorelliAudioProcessor::parameterChanged (const juce::String&, float)
-{
-    dirtyRecomputeRequested.store (true, std::memory_order_relaxed);
-    poller.setPending();
-}
-
 void VantorelliAudioProcessor::bumpStateChangeCounter() noexcept
 {
     stateChangeCounter.fetch_add (1, std::memory_order_relaxed);
@@ -170,10 +127,6 @@ void VantorelliAudioProcessor::handleMessageThreadPoll()
 
     if (dirtyRecomputeRequested.exchange (false, std::memory_order_acquire))
         recomputeLiveDirtyMask();
-}
-
-void VantorelliAudioProcessor::recomputeLiveDirtyMask()
-{
 }
 
 //==============================================================================

@@ -87,6 +87,8 @@ private:
     //==============================================================================
     // A/B slots, baselines and dirty tracking.
     void recomputeLiveDirtyMask();
+    void initialiseSlotsIfNeeded();   // captures both slots once, before the first use
+    void startDefaultPresetTimer();   // arms the one-shot default-preset load unless already attempted
 
     juce::CriticalSection stateLock;
     std::atomic<bool> isStateA { true };
