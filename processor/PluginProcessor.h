@@ -138,5 +138,8 @@ private:
     };
     RawParameters raw;
 
+    // Unit tests reach private hand-off state through this accessor only.
+    friend struct VantorelliProcessorTestAccess;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelliAudioProcessor)
 };
