@@ -32,19 +32,18 @@ namespace
         ASSERT_TRUE (loaded);
         ASSERT_TRUE (loaded.instance->setBusesLayout (host::makeSymmetricLayout (juce::AudioChannelSet::canonicalChannelSet (numChannels))));
 
-        const auto input = makeSine (numChannels, length, sampleRate, 1000.0, 0.5f);
-        auto output = input;
-        host::renderThrough (*loaded.instance, output, { sampleRate, 512 });
+        auto audio = makeSine (numChannels, length, sampleRate, 1000.0, 0.5f);
+        host::RenderPass (*loaded.instance, { sampleRate, 512 }).run (audio);
 
-        ASSERT_TRUE (allFinite (output));
+        ASSERT_TRUE (allFinite (audio));
 
-        // The second half: past any fade-in and any latency.
+        // A sine's RMS lies 3.01 dB under its peak. Measured over the second half, past any latency.
+        const auto sineLevel = 20.0 * std::log10 (0.5 / std::sqrt (2.0));
+
         for (int channel = 0; channel < numChannels; ++channel)
         {
             SCOPED_TRACE (channel);
-            const auto inputLevel = rmsDecibels (input, channel, length / 2, length / 2);
-            EXPECT_NEAR (inputLevel, -9.03, 0.01); // -6.02 dB peak
-            EXPECT_NEAR (rmsDecibels (output, channel, length / 2, length / 2), inputLevel, 0.25);
+            EXPECT_NEAR (rmsDecibels (audio, channel, length / 2, length / 2), sineLevel, 0.25);
         }
     }
 
@@ -88,6 +87,13 @@ namespace
         ASSERT_TRUE (loaded);
         auto& plugin = *loaded.instance;
 
+        juce::AudioBuffer<float> audio (numChannels, length);
+        audio.clear();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            audio.setSample (channel, impulseAt, 0.5f);
+
+        host::RenderPass pass (plugin, { sampleRate, 512, false, route == BypassRoute::hostButton });
         ASSERT_TRUE (host::setParameterFromText (plugin, "Oversampling", oversampling).wasOk());
 
         if (route == BypassRoute::pluginParameter)
@@ -95,13 +101,7 @@ namespace
             ASSERT_TRUE (host::setParameterFromText (plugin, "Bypass", "On").wasOk());
         }
 
-        juce::AudioBuffer<float> audio (numChannels, length);
-        audio.clear();
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            audio.setSample (channel, impulseAt, 0.5f);
-
-        const auto latency = host::renderThrough (plugin, audio, { sampleRate, 512, false, route == BypassRoute::hostButton });
+        const auto latency = pass.run (audio);
 
         ASSERT_TRUE (allFinite (audio));
         EXPECT_GE (latency, 0);

@@ -104,7 +104,9 @@ juce::String getUsage()
            "\n"
            "Summary, for example:\n"
            "  latency 0 samples | in peak -6.02 dB | out peak -6.02 dB | 48000 Hz, 2 ch, 96000 frames\n"
-           "The plug-in renders offline; its output is written as it comes, not shifted by the latency.\n"
+           "The plug-in renders offline. Parameters are set once it is prepared, and half a second\n"
+           "of silence runs through it before the audio, so smoothing and mode switches have settled.\n"
+           "Its output is written as it comes, not shifted by the latency.\n"
            "\n"
            "Exit code: 0 on success, 1 when the plug-in, a parameter or a file fails, 2 for a bad command line.\n";
 }
@@ -215,12 +217,19 @@ int runRender (const RenderOptions& options)
         return fail (loaded.description.name + " does not accept " + juce::String (clip.audio.getNumChannels())
                      + "-channel audio in and out");
 
-    for (const auto& [id, text] : options.parameterTexts)
-        if (const auto set = host::setParameterFromText (plugin, id, text); set.failed())
-            return fail (set.getErrorMessage());
-
     const auto inputPeak = host::peakDecibels (clip.audio);
-    const auto latency = host::renderThrough (plugin, clip.audio, { clip.sampleRate, options.blockSize, true });
+    int latency = 0;
+
+    {
+        host::RenderPass pass (plugin, { clip.sampleRate, options.blockSize, true });
+
+        for (const auto& [id, text] : options.parameterTexts)
+            if (const auto set = host::setParameterFromText (plugin, id, text); set.failed())
+                return fail (set.getErrorMessage());
+
+        latency = pass.run (clip.audio);
+    }
+
     const auto outputPeak = host::peakDecibels (clip.audio);
 
     if (options.output != juce::File())

@@ -10,7 +10,10 @@ namespace vantorelli::host
 namespace
 {
     // Long enough for a plug-in's message-thread timers to tick several times.
-    constexpr int settleMilliseconds = 100;
+    constexpr int settleMilliseconds = 150;
+
+    // Longer than any fade or mode switch a parameter change sets off.
+    constexpr double preRollSeconds = 0.5;
 } // namespace
 
 LoadedPlugin loadVst3Plugin (const juce::File& bundle, double sampleRate, int blockSize)
@@ -50,17 +53,37 @@ juce::AudioProcessor::BusesLayout makeSymmetricLayout (const juce::AudioChannelS
     return layout;
 }
 
-int renderThrough (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, const RenderSettings& settings)
+RenderPass::RenderPass (juce::AudioPluginInstance& pluginToRender, const RenderSettings& renderSettings)
+    : plugin (pluginToRender), settings (renderSettings)
 {
-    jassert (audio.getNumChannels() >= juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()));
     jassert (settings.blockSize > 0);
 
     plugin.setNonRealtime (settings.offline);
     plugin.prepareToPlay (settings.sampleRate, settings.blockSize);
     pumpMessagesFor (settleMilliseconds);
+}
 
-    juce::MidiBuffer midi;
+RenderPass::~RenderPass()
+{
+    plugin.releaseResources();
+}
 
+int RenderPass::run (juce::AudioBuffer<float>& audio)
+{
+    jassert (audio.getNumChannels() >= juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()));
+
+    juce::AudioBuffer<float> preRoll (audio.getNumChannels(), juce::roundToInt (settings.sampleRate * preRollSeconds));
+    preRoll.clear();
+    process (preRoll);
+    pumpMessagesFor (settleMilliseconds);
+
+    process (audio);
+    pumpMessagesFor (settleMilliseconds);
+    return plugin.getLatencySamples();
+}
+
+void RenderPass::process (juce::AudioBuffer<float>& audio)
+{
     for (int start = 0; start < audio.getNumSamples(); start += settings.blockSize)
     {
         const auto length = juce::jmin (settings.blockSize, audio.getNumSamples() - start);
@@ -75,11 +98,6 @@ int renderThrough (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& 
 
         dispatchPendingMessages();
     }
-
-    pumpMessagesFor (settleMilliseconds);
-    const auto latency = plugin.getLatencySamples();
-    plugin.releaseResources();
-    return latency;
 }
 
 double peakDecibels (const juce::AudioBuffer<float>& audio)

@@ -30,12 +30,31 @@ struct RenderSettings
     bool hostBypass = false; // run it the way a host's bypass button does (processBlockBypassed)
 };
 
-// Prepares the plug-in, runs the audio through it in place in blocks of at most blockSize samples,
-// and releases it again. The host's message loop runs after preparation, between blocks and at
-// the end, so latency reports reach the host as they would during playback. Returns the latency
-// the plug-in reports once the render has settled. The buffer's channel count must match the
-// plug-in's current layout.
-int renderThrough (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, const RenderSettings& settings);
+// One render, in the order a host plays a fresh instance. The constructor prepares the plug-in and
+// lets the host's message loop run while the plug-in finishes its start-up work (a new instance
+// may load its default preset then), so parameters set after construction stick. run() first
+// feeds silence for half a second, so smoothing and mode switches triggered by those parameters
+// have settled, then renders the audio; the destructor releases the plug-in. The message loop
+// also runs between blocks and at the end, so latency reports reach the host as during playback.
+class RenderPass
+{
+public:
+    RenderPass (juce::AudioPluginInstance& plugin, const RenderSettings& settings);
+    ~RenderPass();
+
+    // Renders in place, in blocks of at most blockSize samples. The buffer's channel count must
+    // match the plug-in's layout. Returns the latency the plug-in reports once the render settled.
+    int run (juce::AudioBuffer<float>& audio);
+
+private:
+    void process (juce::AudioBuffer<float>& audio);
+
+    juce::AudioPluginInstance& plugin;
+    const RenderSettings settings;
+    juce::MidiBuffer midi;
+
+    JUCE_DECLARE_NON_COPYABLE (RenderPass)
+};
 
 // Highest absolute sample over all channels, in dBFS; minus infinity for silence.
 double peakDecibels (const juce::AudioBuffer<float>& audio);
