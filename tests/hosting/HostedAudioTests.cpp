@@ -35,7 +35,7 @@ namespace
         auto audio = makeSine (numChannels, length, sampleRate, 1000.0, 0.5f);
         host::RenderPass (*loaded.instance, { sampleRate, 512 }).run (audio);
 
-        ASSERT_TRUE (allFinite (audio));
+        ASSERT_TRUE (host::allSamplesFinite (audio));
 
         // A sine's RMS lies 3.01 dB under its peak. Measured over the second half, past any latency.
         const auto sineLevel = 20.0 * std::log10 (0.5 / std::sqrt (2.0));
@@ -103,7 +103,7 @@ namespace
 
         const auto latency = pass.run (audio);
 
-        ASSERT_TRUE (allFinite (audio));
+        ASSERT_TRUE (host::allSamplesFinite (audio));
         EXPECT_GE (latency, 0);
 
         for (int channel = 0; channel < numChannels; ++channel)

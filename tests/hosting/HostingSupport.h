@@ -34,14 +34,4 @@ inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, doubl
 
     return audio;
 }
-
-inline bool allFinite (const juce::AudioBuffer<float>& audio)
-{
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            if (! std::isfinite (audio.getSample (channel, i)))
-                return false;
-
-    return true;
-}
 } // namespace vantorelli::test

@@ -230,6 +230,9 @@ int runRender (const RenderOptions& options)
         latency = pass.run (clip.audio);
     }
 
+    if (! host::allSamplesFinite (clip.audio))
+        return fail (loaded.description.name + " produced samples that are not finite numbers; nothing written");
+
     const auto outputPeak = host::peakDecibels (clip.audio);
 
     if (options.output != juce::File())

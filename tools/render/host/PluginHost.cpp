@@ -112,4 +112,14 @@ double peakDecibels (const juce::AudioBuffer<float>& audio)
 
     return 20.0 * std::log10 (static_cast<double> (peak));
 }
+
+bool allSamplesFinite (const juce::AudioBuffer<float>& audio)
+{
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (! std::isfinite (audio.getSample (channel, i)))
+                return false;
+
+    return true;
+}
 } // namespace vantorelli::host

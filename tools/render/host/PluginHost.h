@@ -58,4 +58,7 @@ private:
 
 // Highest absolute sample over all channels, in dBFS; minus infinity for silence.
 double peakDecibels (const juce::AudioBuffer<float>& audio);
+
+// False when any sample is infinite or not a number.
+bool allSamplesFinite (const juce::AudioBuffer<float>& audio);
 } // namespace vantorelli::host
