@@ -22,7 +22,7 @@ juce::Result readWavFile (const juce::File& file, AudioClip& clip)
         return juce::Result::fail ("no audio in " + file.getFullPathName());
 
     if (reader->lengthInSamples > std::numeric_limits<int>::max())
-        return juce::Result::fail ("too long to render in one piece: " + file.getFullPathName());
+        return juce::Result::fail ("too long to render at once: " + file.getFullPathName());
 
     const auto length = static_cast<int> (reader->lengthInSamples);
     clip.audio.setSize (static_cast<int> (reader->numChannels), length);
