@@ -1,0 +1,37 @@
+#pragma once
+
+#include "tools/render/host/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorelli::test
+{
+// The bundle this build produced.
+inline juce::File builtBundle()
+{
+    return juce::File (VANTORELLI_VST3_BUNDLE);
+}
+
+// Loads the built plug-in; the test fails at once when it cannot.
+inline host::LoadedPlugin loadBuiltPlugin (double sampleRate = 48000.0, int blockSize = 512)
+{
+    auto loaded = host::loadVst3Plugin (builtBundle(), sampleRate, blockSize);
+    EXPECT_TRUE (loaded) << loaded.error;
+    return loaded;
+}
+
+inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency, float amplitude)
+{
+    juce::AudioBuffer<float> audio (numChannels, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto sample = amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            audio.setSample (channel, i, static_cast<float> (sample));
+    }
+
+    return audio;
+}
+} // namespace vantorelli::test
