@@ -123,6 +123,7 @@ TEST_F (UiModalHost, StackedHostsPaintOneScrimLayer)
     EXPECT_TRUE (upper.isPaintingScrim());
 
     const auto oneLayer = expectedRed (1.0f);
+    EXPECT_NEAR (oneLayer, 0x73, 1);
     EXPECT_NE (oneLayer, expectedRed (1.0f, 2));
 
     for (int tick = 0; tick < 20; ++tick)

@@ -382,37 +382,38 @@ Sheet renderOverlays (GlyphAudit& audit)
 {
     Sheet sheet ("ephemeral_overlay.png", 3, 2, 200, 90, audit);
 
-    const auto overlayOnButton = [&] (const juce::String& caption, std::function<void (EphemeralOverlay&)> setUp)
+    // An overlay over one button, either covering just the button (flashes) or the whole row (veils).
+    const auto overlayOnButton = [&] (const juce::String& caption, const juce::String& text, bool coverRow,
+                                      std::function<void (EphemeralOverlay&)> setUp)
     {
         juce::Component host;
-        host.setSize (160, 50);
-        auto button = makeButton (audit, "A", 120, 30);
+        host.setSize (160, 60);
+        auto button = makeButton (audit, text, 120, 30);
         button->propertyLook = true;
         host.addAndMakeVisible (*button);
-        button->setTopLeftPosition (20, 10);
+        button->setTopLeftPosition (20, 15);
 
         EphemeralOverlay overlay;
         host.addChildComponent (overlay);
-        overlay.setBounds (button->getBounds());
+        overlay.setBounds (coverRow ? host.getLocalBounds() : button->getBounds());
         setUp (overlay);
         sheet.addComponent (caption, host);
     };
 
-    overlayOnButton ("pulse at its peak (0.4)", [] (EphemeralOverlay& o)
+    const auto flash = [&] (const juce::String& caption, int ticks)
     {
-        o.setCornerRadius (6.0f);
-        o.fadeInMs = 60; o.fadeOutMs = 260; o.peakAlpha = 0.4f; o.repeats = 2;
-        o.startPulse();
-        for (int i = 0; i < 4; ++i) o.timerCallback();
-    });
-    overlayOnButton ("pulse falling", [] (EphemeralOverlay& o)
-    {
-        o.setCornerRadius (6.0f);
-        o.fadeInMs = 60; o.fadeOutMs = 260; o.peakAlpha = 0.4f; o.repeats = 2;
-        o.startPulse();
-        for (int i = 0; i < 10; ++i) o.timerCallback();
-    });
-    overlayOnButton ("flat, radii 8, 0, 8, 0", [] (EphemeralOverlay& o)
+        overlayOnButton (caption, "A", false, [ticks] (EphemeralOverlay& o)
+        {
+            o.setCornerRadius (6.0f);
+            o.fadeInMs = 60; o.fadeOutMs = 260; o.peakAlpha = 0.4f; o.repeats = 2;
+            o.startPulse();
+            for (int i = 0; i < ticks; ++i) o.timerCallback();
+        });
+    };
+
+    flash ("pulse at its peak (0.4)", 4);
+    flash ("pulse falling", 10);
+    overlayOnButton ("flat, radii 8, 0, 8, 0", "A", false, [] (EphemeralOverlay& o)
     {
         o.setCornerRadii (8.0f, 0.0f, 8.0f, 0.0f);
         o.setColour (juce::Colour (0xFFD368AC));
@@ -422,22 +423,14 @@ Sheet renderOverlays (GlyphAudit& audit)
 
     const auto veil = [&] (const juce::String& caption, bool panel, int ticks)
     {
-        juce::Component host;
-        host.setSize (160, 60);
-        auto button = makeButton (audit, "BYP", 120, 30);
-        button->propertyLook = true;
-        host.addAndMakeVisible (*button);
-        button->setTopLeftPosition (20, 15);
-
-        EphemeralOverlay overlay;
-        host.addChildComponent (overlay);
-        overlay.setBounds (host.getLocalBounds());
-        overlay.panelMode = panel;
-        overlay.setColour (juce::Colours::black);
-        overlay.setCornerRadius (12.0f);
-        overlay.show (0.8f);
-        for (int i = 0; i < ticks; ++i) overlay.timerCallback();
-        sheet.addComponent (caption, host);
+        overlayOnButton (caption, "BYP", true, [panel, ticks] (EphemeralOverlay& o)
+        {
+            o.panelMode = panel;
+            o.setColour (juce::Colours::black);
+            o.setCornerRadius (12.0f);
+            o.show (0.8f);
+            for (int i = 0; i < ticks; ++i) o.timerCallback();
+        });
     };
 
     veil ("black veil shown at 0.8", false, 20);
