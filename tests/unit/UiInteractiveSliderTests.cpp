@@ -400,3 +400,21 @@ TEST (UiSliderInline, CancelClosesEverythingAtOnce)
     EXPECT_EQ (alphaByte (caption), 255);
     EXPECT_FALSE (slider.isEditing());
 }
+
+TEST (UiSliderInline, DoubleClickOpensTheEntryAndAltClickResets)
+{
+    InteractiveSlider slider;
+    prepare (slider);
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setDoubleClickReturnValue (true, -2.0); // Alt is the single-click modifier
+
+    doubleClick (slider);
+    EXPECT_TRUE (slider.isEditing());
+    EXPECT_EQ (slider.getValue(), startValue);
+    slider.cancelInlineEdit();
+
+    const auto altClick = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    slider.mouseDown (makeMouseEvent (slider, { 40.0f, 40.0f }, altClick));
+    slider.mouseUp (makeMouseEvent (slider, { 40.0f, 40.0f }, altClick));
+    EXPECT_EQ (slider.getValue(), -2.0);
+}
