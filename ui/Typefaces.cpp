@@ -4,9 +4,11 @@
 
 namespace
 {
-juce::Typeface::Ptr loadTypeface (const char* data, int size)
+// Each typeface is held on the heap and never released, so none is destroyed during static
+// destruction, after JUCE has shut down.
+const juce::Typeface::Ptr& loadForever (const char* data, int size)
 {
-    return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+    return *new juce::Typeface::Ptr (juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size)));
 }
 
 juce::Font makeFont (const juce::String& family, float height, int styleFlags, const juce::Typeface::Ptr& typeface)
@@ -18,30 +20,28 @@ juce::Font makeFont (const juce::String& family, float height, int styleFlags, c
 }
 } // namespace
 
-// Each singleton holds its pointer on the heap and never releases it, so no typeface is
-// destroyed during static destruction, after JUCE has shut down.
 juce::Typeface::Ptr getJostBlackTypeface()
 {
-    static auto* typeface = new juce::Typeface::Ptr (loadTypeface (EmbeddedResources::JostBlack_ttf, EmbeddedResources::JostBlack_ttfSize));
-    return *typeface;
+    static const auto& typeface = loadForever (EmbeddedResources::JostBlack_ttf, EmbeddedResources::JostBlack_ttfSize);
+    return typeface;
 }
 
 juce::Typeface::Ptr getMontserratBoldTypeface()
 {
-    static auto* typeface = new juce::Typeface::Ptr (loadTypeface (EmbeddedResources::MontserratBold_ttf, EmbeddedResources::MontserratBold_ttfSize));
-    return *typeface;
+    static const auto& typeface = loadForever (EmbeddedResources::MontserratBold_ttf, EmbeddedResources::MontserratBold_ttfSize);
+    return typeface;
 }
 
 juce::Typeface::Ptr getMontserratLightTypeface()
 {
-    static auto* typeface = new juce::Typeface::Ptr (loadTypeface (EmbeddedResources::MontserratLight_ttf, EmbeddedResources::MontserratLight_ttfSize));
-    return *typeface;
+    static const auto& typeface = loadForever (EmbeddedResources::MontserratLight_ttf, EmbeddedResources::MontserratLight_ttfSize);
+    return typeface;
 }
 
 juce::Typeface::Ptr getMontserratMediumTypeface()
 {
-    static auto* typeface = new juce::Typeface::Ptr (loadTypeface (EmbeddedResources::MontserratMedium_ttf, EmbeddedResources::MontserratMedium_ttfSize));
-    return *typeface;
+    static const auto& typeface = loadForever (EmbeddedResources::MontserratMedium_ttf, EmbeddedResources::MontserratMedium_ttfSize);
+    return typeface;
 }
 
 void preloadTypefaces()
