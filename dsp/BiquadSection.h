@@ -43,5 +43,7 @@ public:
 
 private:
     bool needsDesign (int tag, float rate, float frequency, float q, float gainDb) const noexcept;
+    void designPassFilter (int tag, float rate, float frequency, float q) noexcept;
+    void rememberDesign (int tag, float rate, float frequency, float q, float gainDb) noexcept;
 };
 } // namespace vantorelli

@@ -82,8 +82,12 @@ private:
     struct BlockContext;
     template <int Mode>
     void runClipLoop (BlockContext& context) noexcept;
+    template <int Mode>
+    float clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew,
+                      BlockContext& context, const ShaperSettings& settings) noexcept;
 
-    void updateClipFilters (const DspTuning& tuning, float rate) noexcept;
+    struct LowCutSwitches { bool pre, post; };
+    LowCutSwitches updateClipFilters (const DspTuning& tuning, float rate) noexcept;
     void updateRateCoefficients (float rate) noexcept;
 
     ClipStageState state;

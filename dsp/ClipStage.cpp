@@ -1,0 +1,369 @@
+#include "dsp/ClipStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorelli
+{
+namespace
+{
+constexpr float lowCutQ = 0.707f;
+constexpr float preparedLowCutHz = 20.0f;
+constexpr float lowCutOnHz = 4.999f;
+constexpr float minimumCeiling = 1.0e-7f;
+constexpr int toneUpdateInterval = 32; // host-rate samples between tone-filter updates
+
+float envelopeStep (float envelope, float level, float attack, float release) noexcept
+{
+    const float coefficient = level > envelope ? attack : release;
+    return (1.0f - coefficient) * level + coefficient * envelope;
+}
+
+float ratioToGainReductionDb (float ratio) noexcept
+{
+    if (ratio <= 0.0f)
+        return -60.0f;
+
+    return std::clamp (20.0f * std::log10 (ratio), -60.0f, 0.0f);
+}
+} // namespace
+
+struct ClipStage::BlockContext
+{
+    float* left;
+    float* right; // null for a mono block
+    int factor;
+    int numHostSamples;
+    const float* ceiling;
+    const float* drive;
+    float rate;
+    bool dualMono;
+    bool preLowCut;
+    bool postLowCut;
+    int slewSpacing;
+    float slewScale;
+    const ShaperSettings* settings;
+    const DspTuning* tuning;
+    float minimumRatio[2];
+};
+
+ClipStage::ClipStage() = default;
+
+void ClipStage::prepare (float oversampledRate, int maxHostSamples, int clipModeIndex)
+{
+    trimGainPerSample.assign ((size_t) std::max (1, maxHostSamples), 1.0f);
+
+    state = ClipStageState();
+    clipGainReductionDb[0] = clipGainReductionDb[1] = 0.0f;
+    toneFilters.reset();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        preClipHighPass[ch].reset();
+        postClipHighPass[ch].reset();
+        preClipHighPass[ch].designHighPass (oversampledRate, preparedLowCutHz, lowCutQ);
+        postClipHighPass[ch].designHighPass (oversampledRate, preparedLowCutHz, lowCutQ);
+    }
+
+    // The first clip-stage call designs the low cuts for the tuning values it then sees.
+    preClipHighPassHz = postClipHighPassHz = clipFilterRate = -1.0f;
+
+    prepareModeDcBlock (oversampledRate, clipModeIndex);
+}
+
+void ClipStage::resetShaperState() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        state.previousSample[ch] = 0.0f;
+        std::fill (std::begin (state.slewHistory[ch]), std::end (state.slewHistory[ch]), 0.0f);
+
+        for (auto& modeValues : state.modeState[ch])
+            std::fill (std::begin (modeValues), std::end (modeValues), 0.0f);
+    }
+
+    state.slewHistoryIndex = 0;
+    toneFilters.reset();
+}
+
+void ClipStage::resetClipStage (float oversampledRate, int clipModeIndex) noexcept
+{
+    resetShaperState();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        state.envelope[ch] = 0.0f;
+        state.lastGainReductionDb[ch] = 0.0f;
+        clipGainReductionDb[ch] = 0.0f;
+        preClipHighPass[ch].reset();
+        postClipHighPass[ch].reset();
+    }
+
+    clipFilterRate = -1.0f;
+    prepareModeDcBlock (std::max (oversampledRate, 1.0f), clipModeIndex);
+}
+
+void ClipStage::prepareModeDcBlock (float rate, int clipModeIndex) noexcept
+{
+    dcBlock.prepareModeDcBlock (rate, clipModeIndex);
+}
+
+const ModeShaperCoefficients& ClipStage::getModeShaperCoefficients (float drive, bool driveShaping, int mode, float rate) noexcept
+{
+    if (! shaperCoefficients.matches (drive, driveShaping, mode, rate))
+        shaperCoefficients = computeModeShaperCoefficients (drive, driveShaping, mode, rate);
+
+    return shaperCoefficients;
+}
+
+template <int Mode>
+float ClipStage::shapeSampleFor (float x, float drive, float envelope, float slew, float trimGain,
+                                 int channel, const ShaperSettings& settings) noexcept
+{
+    const float R = std::clamp (envelope, 0.0f, 1.0f);
+    const int ch = std::clamp (channel, 0, 1);
+    const float d = std::clamp (drive, 0.0f, 1.0f);
+    const auto& c = getModeShaperCoefficients (d, settings.driveShaping, Mode, settings.rate);
+    const float wet = c.wetMix;
+    const float U = c.driveAmount;
+
+    if (wet <= 1.0e-8f && U <= 1.0e-8f)
+        return dcBlock.applyModeDcBlock (ch, x);
+
+    const float mismatch = std::clamp (settings.stereoMismatch, -0.05f, 0.05f);
+    const float q = std::clamp (x * (1.0f + mismatch * (ch == 0 ? 1.0f : -1.0f)) * (1.0f + U * settings.saturationPush), -3.0f, 3.0f);
+    const float z = clampUnit (q);
+    const float y = modeCurve<Mode> (q, z, R, slew, c, settings, state.modeState[ch][Mode]);
+
+    const float y1 = toneFilters.modeBellA[(size_t) ch].processSample (y);
+    float y2 = toneFilters.modeBellB[(size_t) ch].processSample (y1);
+
+    if constexpr (Mode == (int) ClipModeChoice::Tape)
+        if (d > 0.000001f)
+            y2 = toneFilters.tapeLowPass[(size_t) ch].processSample (y2);
+
+    const float out = (x + (y2 - x) * wet) * trimGain;
+    return clampUnit (dcBlock.applyModeDcBlock (ch, out));
+}
+
+float ClipStage::shapeSample (float x, int mode, float drive, float envelope, float slew, float trimGain,
+                              int channel, const ShaperSettings& settings) noexcept
+{
+    return dispatchClipMode (mode, [&] (auto m)
+    {
+        return shapeSampleFor<decltype (m)::value> (x, drive, envelope, slew, trimGain, channel, settings);
+    });
+}
+
+float ClipStage::shapeSampleClamped (float x, int mode, float drive, float envelope, float slew, float trimGain,
+                                     int channel, const ShaperSettings& settings) noexcept
+{
+    return clampUnit (shapeSample (x, mode, drive, envelope, slew, trimGain, channel, settings));
+}
+
+ClipStage::LowCutSwitches ClipStage::updateClipFilters (const DspTuning& tuning, float rate) noexcept
+{
+    const float fPre = std::clamp (tuning.getPreClipHighPassHz(), 0.0f, 500.0f);
+    const float fPost = std::clamp (tuning.getPostClipHighPassHz(), 0.0f, 500.0f);
+
+    if (std::abs (fPre - preClipHighPassHz) > 0.01f || std::abs (fPost - postClipHighPassHz) > 0.01f
+        || std::abs (rate - clipFilterRate) > 0.5f)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            preClipHighPass[ch].designHighPass (rate, std::max (fPre, 5.0f), lowCutQ);
+            postClipHighPass[ch].designHighPass (rate, std::max (fPost, 5.0f), lowCutQ);
+        }
+
+        preClipHighPassHz = fPre;
+        postClipHighPassHz = fPost;
+        clipFilterRate = rate;
+    }
+
+    return { fPre >= lowCutOnHz, fPost >= lowCutOnHz };
+}
+
+void ClipStage::updateRateCoefficients (float rate) noexcept
+{
+    if (rate == clipCoefficientRate)
+        return;
+
+    clipCoefficientRate = rate;
+    const float g = std::max (rate, 1.0f);
+    dcBlockerPole = std::exp (-1.0f / (g * 0.0045f));
+    envelopeAttack = std::exp (-1.0f / (g * 0.002f));
+    envelopeRelease = std::exp (-1.0f / (g * 0.08f));
+}
+
+void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, float rate, int factor, int numHostSamples,
+                                  const std::vector<float>& ceilingPerSample, const std::vector<float>& drivePerSample,
+                                  int clipModeIndex, bool dualMono, const DspTuning& tuning,
+                                  float* gainReductionLeftDb, float* gainReductionRightDb) noexcept
+{
+    const auto numChannels = block.getNumChannels();
+    const auto hostSamples = (size_t) std::max (numHostSamples, 0);
+
+    if (numChannels < 1 || block.getNumSamples() < 1 || numHostSamples < 1 || factor < 1
+        || ceilingPerSample.size() < hostSamples || drivePerSample.size() < hostSamples
+        || trimGainPerSample.size() < hostSamples
+        || block.getNumSamples() < (size_t) factor * hostSamples)
+        return;
+
+    const int mode = std::clamp (clipModeIndex, 0, numClipModes - 1);
+
+    const auto lowCuts = updateClipFilters (tuning, rate);
+
+    if (std::abs (rate - dcBlock.getRate()) > 0.5f)
+        prepareModeDcBlock (rate, mode);
+
+    updateRateCoefficients (rate);
+
+    const auto settings = ShaperSettings::fromTuning (tuning, mode, rate, dcBlockerPole);
+
+    // Trim: none at zero drive, the mode's whole trim at full drive.
+    float previousDrive = 0.0f;
+    float trimGain = 1.0f;
+
+    for (int j = 0; j < numHostSamples; ++j)
+    {
+        const float d = std::clamp (drivePerSample[(size_t) j], 0.0f, 1.0f);
+
+        if (j == 0 || d != previousDrive)
+        {
+            const float D = settings.driveShaping ? driveMixCurve (d) : 0.0f;
+            const float trimDb = D * settings.trimDb;
+            trimGain = trimDb <= -100.0f ? 0.0f : std::pow (10.0f, trimDb / 20.0f);
+            previousDrive = d;
+        }
+
+        trimGainPerSample[(size_t) j] = trimGain;
+    }
+
+    const bool stereo = numChannels >= 2;
+
+    toneFilters.updateModeEqFilters (mode, driveEqCurve (std::clamp (drivePerSample[0], 0.0f, 1.0f)), rate, tuning);
+
+    const int spacing = std::clamp ((int) std::lroundf (rate / 44100.0f), 1, 4);
+
+    if (state.slewHistoryIndex >= spacing)
+        state.slewHistoryIndex = 0;
+
+    dcBlock.updateForMode (mode, rate);
+
+    BlockContext context { block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
+                           factor, numHostSamples, ceilingPerSample.data(), drivePerSample.data(), rate, dualMono,
+                           lowCuts.pre, lowCuts.post, spacing, rate / ((float) spacing * 44100.0f),
+                           &settings, &tuning, { 1.0f, 1.0f } };
+
+    dispatchClipMode (mode, [&] (auto m) { runClipLoop<decltype (m)::value> (context); });
+
+    const float left = ratioToGainReductionDb (context.minimumRatio[0]);
+    const float right = stereo ? ratioToGainReductionDb (context.minimumRatio[1]) : left;
+
+    state.lastGainReductionDb[0] = clipGainReductionDb[0] = left;
+    state.lastGainReductionDb[1] = clipGainReductionDb[1] = right;
+
+    if (gainReductionLeftDb != nullptr)
+        *gainReductionLeftDb = left;
+
+    if (gainReductionRightDb != nullptr)
+        *gainReductionRightDb = right;
+}
+
+template <int Mode>
+float ClipStage::clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew,
+                             BlockContext& ctx, const ShaperSettings& settings) noexcept
+{
+    const float normalised = x / ceiling;
+    const float u = clampUnit (shapeSampleFor<Mode> (normalised, drive, state.envelope[channel], slew, trimGain, channel, settings));
+
+    if (std::abs (normalised) > 1.0f)
+        ctx.minimumRatio[channel] = std::min (ctx.minimumRatio[channel],
+                                              (std::abs (u) + 1.0e-9f) / (std::abs (normalised) + 1.0e-9f));
+
+    float out = u * ceiling;
+
+    if (ctx.postLowCut)
+        out = postClipHighPass[channel].processSample (out);
+
+    return std::clamp (out, -ceiling, ceiling);
+}
+
+template <int Mode>
+void ClipStage::runClipLoop (BlockContext& ctx) noexcept
+{
+    const ShaperSettings& settings = *ctx.settings;
+    const bool stereo = ctx.right != nullptr;
+    const int spacing = ctx.slewSpacing;
+    const float slewScale = ctx.slewScale;
+    const float attack = envelopeAttack;
+    const float release = envelopeRelease;
+    auto& st = state;
+
+    for (int j = 0; j < ctx.numHostSamples; ++j)
+    {
+        const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
+        const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
+        const float trimGain = trimGainPerSample[(size_t) j];
+
+        if (j > 0 && j % toneUpdateInterval == 0)
+            toneFilters.updateModeEqFilters (Mode, driveEqCurve (drive), ctx.rate, *ctx.tuning);
+
+        for (int k = 0; k < ctx.factor; ++k)
+        {
+            const int i = j * ctx.factor + k;
+            float x = ctx.left[i];
+            float y = stereo ? ctx.right[i] : 0.0f;
+
+            if (ctx.preLowCut)
+            {
+                x = preClipHighPass[0].processSample (x);
+
+                if (stereo)
+                    y = preClipHighPass[1].processSample (y);
+            }
+
+            // Level detection: linked stereo shares one RMS-like level, dual mono follows each side.
+            if (stereo)
+            {
+                const float linked = std::sqrt ((x * x + y * y) / 2.0f);
+                const float levelL = ctx.dualMono ? std::abs (x) : linked;
+                const float levelR = ctx.dualMono ? std::abs (y) : linked;
+                st.envelope[0] = envelopeStep (st.envelope[0], levelL, attack, release);
+                st.envelope[1] = envelopeStep (st.envelope[1], levelR, attack, release);
+            }
+            else
+            {
+                st.envelope[0] = envelopeStep (st.envelope[0], std::abs (x), attack, release);
+            }
+
+            // Slope per 44.1 kHz sample: compare samples that far apart at high rates.
+            float xOld = st.previousSample[0];
+            float yOld = st.previousSample[1];
+
+            if (spacing > 1)
+            {
+                const int slot = st.slewHistoryIndex;
+                xOld = st.slewHistory[0][slot];
+                yOld = st.slewHistory[1][slot];
+                st.slewHistory[0][slot] = x;
+                st.slewHistory[1][slot] = y;
+                st.slewHistoryIndex = slot + 1 == spacing ? 0 : slot + 1;
+            }
+
+            const float slewL = std::abs (x - xOld) * slewScale;
+            const float slewR = stereo ? std::abs (y - yOld) * slewScale : slewL;
+            st.previousSample[0] = x;
+            st.previousSample[1] = y;
+
+            const float slewLinked = std::max (slewL, slewR);
+            ctx.left[i] = clipSample<Mode> (x, 0, ceiling, drive, trimGain, ctx.dualMono ? slewL : slewLinked, ctx, settings);
+
+            if (stereo)
+                ctx.right[i] = clipSample<Mode> (y, 1, ceiling, drive, trimGain, ctx.dualMono ? slewR : slewLinked, ctx, settings);
+
+            dcBlock.advanceCrossfade();
+        }
+    }
+}
+} // namespace vantorelli
