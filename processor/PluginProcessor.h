@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/LatencyDelayLine.h"
+#include "dsp/SignalChain.h"
 #include "processor/MessageThreadPoller.h"
 #include "processor/ParameterIds.h"
 
@@ -80,6 +82,17 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
+    //==============================================================================
+    // Signal chain: read access for the editor and tests, the resync request of whole-state
+    // replacements, and the latency hand-off run by the poll handler.
+    vantorelli::SignalChain& getSignalChain() noexcept { return chain; }
+    const vantorelli::SignalChain& getSignalChain() const noexcept { return chain; }
+    vantorelli::DspTuning& getDspTuning() noexcept { return chain.getTuning(); }
+    void requestOversamplingResync() noexcept { chain.requestOversamplingResync(); }
+    int updateHostPlayState() noexcept;
+    void syncLatencyToHost();
+    void applyPublishedLatencyToHost();
+
 private:
     void addParameterListeners();
     void removeParameterListeners();
@@ -137,6 +150,16 @@ private:
         std::atomic<float>* outputLPF = nullptr;
     };
     RawParameters raw;
+
+    //==============================================================================
+    // Signal chain.
+    vantorelli::ChainParameters chainParameters() const noexcept;
+
+    vantorelli::LatencyDelayLine latencyDelayLine;
+    std::atomic<bool> playbackStartResetArmed { true };
+    int playHeadPollCounter = 0;
+    vantorelli::SignalChain chain { { poller, peakDb, gainReductionDb, meterUpdateCounter,
+                                      oversamplingWriteBackRequested, oversamplingWriteBackChoice } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelliAudioProcessor)
 };

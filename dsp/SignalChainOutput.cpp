@@ -1,0 +1,283 @@
+#include "dsp/SignalChain.h"
+
+#include "dsp/ChainMath.h"
+#include "dsp/SafetyLimiter.h"
+
+#include <cmath>
+
+// The last stages of a processed sub-block (safety limiter, latency matching, delta listening,
+// bypass mix and meters) and the chain's defences against its own faults.
+namespace vantorelli
+{
+namespace
+{
+constexpr float kRampOff = 0.000001f;
+
+// Reads a ramp either sample by sample or, when it is at rest, as a constant that is skipped by the
+// block length afterwards.
+struct RampReader
+{
+    juce::SmoothedValue<float>& ramp;
+    bool moving = ramp.isSmoothing();
+
+    float next() noexcept { return moving ? ramp.getNextValue() : ramp.getCurrentValue(); }
+    void finish (int numSamples) noexcept
+    {
+        if (! moving)
+            ramp.skip (numSamples);
+    }
+};
+
+// Pushes a sample into a one-channel dry delay and pops it back d samples late.
+inline float delaySample (juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>& line,
+                          float x, int d) noexcept
+{
+    line.pushSample (0, x);
+    return line.popSample (0, static_cast<float> (std::min (d, line.getMaximumDelayInSamples())));
+}
+} // namespace
+
+//==============================================================================
+void SignalChain::applySafetyLimiter (juce::AudioBuffer<float>& block) noexcept
+{
+    const int n = block.getNumSamples();
+
+    if (safetyEnableRamp.getCurrentValue() <= kRampOff && safetyEnableRamp.getTargetValue() <= kRampOff)
+    {
+        safetyEnableRamp.skip (n);
+        safetyReleaseRamp.skip (n);
+        std::fill (safetyChannelGains.begin(), safetyChannelGains.end(), 1.0f);
+        safetyLinkedGain = 1.0f;
+        return;
+    }
+
+    RampReader wet { safetyEnableRamp };
+    RampReader release { safetyReleaseRamp };
+    float* left = block.getWritePointer (0);
+
+    if (block.getNumChannels() >= 2)
+    {
+        float* right = block.getWritePointer (1);
+        float gain = safetyLinkedGain;
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = wet.next();
+            const float r = release.next();
+            gain = safety::nextGain (gain, std::max (std::abs (left[i]), std::abs (right[i])), r);
+            left[i] = safety::apply (left[i], gain, w);
+            right[i] = safety::apply (right[i], gain, w);
+        }
+        safetyLinkedGain = gain;
+    }
+    else if (! safetyChannelGains.empty())
+    {
+        float gain = safetyChannelGains[0];
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = wet.next();
+            const float r = release.next();
+            gain = safety::nextGain (gain, std::abs (left[i]), r);
+            left[i] = safety::apply (left[i], gain, w);
+        }
+        safetyChannelGains[0] = gain;
+    }
+
+    wet.finish (n);
+    release.finish (n);
+}
+
+void SignalChain::applyLatencyMatch (juce::AudioBuffer<float>& block) noexcept
+{
+    const int d = std::min (std::max (0, getLatencyMatchSamples()), std::max (0, maxDryDelay));
+    if (d == 0)
+        return;
+
+    const int n = block.getNumSamples();
+    for (int ch = 0; ch < std::min (2, block.getNumChannels()); ++ch)
+    {
+        float* x = block.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            x[i] = delaySample (latencyMatchDelay[ch], x[i], d);
+    }
+}
+
+void SignalChain::applyDeltaListen (juce::AudioBuffer<float>& block) noexcept
+{
+    const int d = std::min (std::max (0, reportedLatency), std::max (0, maxDryDelay));
+    deltaAmountRamp.setTargetValue (tuning.isDeltaEnabled() ? 1.0f : 0.0f);
+
+    const int n = block.getNumSamples();
+    const bool stereo = block.getNumChannels() >= 2;
+    float* left = block.getWritePointer (0);
+    float* right = stereo ? block.getWritePointer (1) : nullptr;
+    const float* dryLeft = dryBuffer.getReadPointer (0);
+    const float* dryRight = stereo ? dryBuffer.getReadPointer (1) : nullptr;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = deltaAmountRamp.getNextValue();
+        const float x0 = delaySample (deltaDryDelay[0], dryLeft[i], d);
+        if (a > 0.0f)
+            left[i] -= x0 * a;
+
+        if (stereo)
+        {
+            const float x1 = delaySample (deltaDryDelay[1], dryRight[i], d);
+            if (a > 0.0f)
+                right[i] -= x1 * a;
+        }
+    }
+}
+
+bool SignalChain::mixBypassAndUpdateMeters (juce::AudioBuffer<float>& block, float gainReductionLeftDb,
+                                            float gainReductionRightDb) noexcept
+{
+    const int d = std::min (std::max (0, reportedLatency), std::max (0, maxDryDelay));
+    const int n = block.getNumSamples();
+    const bool stereo = block.getNumChannels() >= 2;
+    float* left = block.getWritePointer (0);
+    float* right = stereo ? block.getWritePointer (1) : nullptr;
+    const float* dryLeft = dryBuffer.getReadPointer (0);
+    const float* dryRight = stereo ? dryBuffer.getReadPointer (1) : nullptr;
+
+    RampReader processed { processedAmountRamp };
+    bool silenced = false;
+    float peak[2] = { 0.0f, 0.0f };
+
+    const auto mix = [&silenced] (float dry, float wet, float p) {
+        float y = p <= 0.000001f ? dry : (p < 0.999999f ? (1.0f - p) * dry + p * wet : wet);
+        if (! chain::isSaneSample (y))
+        {
+            y = 0.0f;
+            silenced = true;
+        }
+        return y;
+    };
+
+    for (int j = 0; j < n; ++j)
+    {
+        const float p = processed.next();
+        const float x0 = delaySample (bypassDryDelay[0], dryLeft[j], d);
+        const float yL = mix (x0, left[j], p);
+        const float f = getNextSwitchFadeGain();
+
+        left[j] = yL * f;
+        peak[0] = std::max (peak[0], std::abs (left[j]));
+
+        if (stereo)
+        {
+            const float x1 = delaySample (bypassDryDelay[1], dryRight[j], d);
+            right[j] = mix (x1, right[j], p) * f;
+            peak[1] = std::max (peak[1], std::abs (right[j]));
+        }
+    }
+    processed.finish (n);
+
+    if (! stereo)
+        peak[1] = peak[0];
+
+    for (size_t k = 0; k < 2; ++k)
+        outlets.peakDb[k].store (chain::magnitudeToDb (peak[k], -100.0f), std::memory_order_relaxed);
+    outlets.gainReductionDb[0].store (juce::jlimit (-60.0f, 0.0f, gainReductionLeftDb), std::memory_order_relaxed);
+    outlets.gainReductionDb[1].store (juce::jlimit (-60.0f, 0.0f, gainReductionRightDb), std::memory_order_relaxed);
+    outlets.meterUpdateCounter.fetch_add (1, std::memory_order_relaxed);
+
+    return silenced;
+}
+
+//==============================================================================
+// Fault recovery and watchdog
+
+void SignalChain::fadeOutBlock (juce::AudioBuffer<float>& block) const noexcept
+{
+    const int n = block.getNumSamples();
+    const double rate = chainSampleRate > 0.0 ? chainSampleRate : 44100.0;
+    const int fadeLength = std::max (1, std::min (n, juce::roundToInt (rate * 0.005)));
+
+    if (block.hasBeenCleared())
+        return;
+
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        float* x = block.getWritePointer (ch);
+        for (int k = 0; k < n; ++k)
+            x[k] = k < fadeLength ? x[k] * (1.0f - static_cast<float> (k) / static_cast<float> (fadeLength)) : 0.0f;
+    }
+}
+
+void SignalChain::applyRecoveryFade (juce::AudioBuffer<float>& block, bool fault) noexcept
+{
+    const int n = block.getNumSamples();
+    if (n == 0)
+        return;
+
+    if (fault)
+    {
+        fadeOutBlock (block);
+        startRecoveryFadeIn();
+        return;
+    }
+
+    if (! recoveryFadeRamp.isSmoothing() && recoveryFadeRamp.getCurrentValue() >= 0.999999f)
+        return;
+
+    const int c = block.getNumChannels();
+    for (int i = 0; i < n; ++i)
+    {
+        const float gain = recoveryFadeRamp.getNextValue();
+        for (int ch = 0; ch < c; ++ch)
+            block.getWritePointer (ch)[i] *= gain;
+    }
+}
+
+void SignalChain::resetAfterFault() noexcept
+{
+    resetClipStage (static_cast<float> (std::max (1, activeOversamplingFactor) * chainSampleRate));
+    resetOutputFilters();
+    resetActiveOversampler();
+    resetDelayLines();
+    resetStuckOutputDetectors();
+    startRecoveryFadeIn();
+}
+
+// The audio after a fault comes back from silence over 8 ms.
+void SignalChain::startRecoveryFadeIn() noexcept
+{
+    const double rate = chainSampleRate > 0.0 ? chainSampleRate : 44100.0;
+    recoveryFadeRamp.reset (rate, 0.008);
+    recoveryFadeRamp.setCurrentAndTargetValue (0.0f);
+    recoveryFadeRamp.setTargetValue (1.0f);
+}
+
+void SignalChain::resetStuckOutputDetectors() noexcept
+{
+    for (auto& detector : stuckOutputDetectors)
+        detector.reset();
+}
+
+bool SignalChain::checkStuckOutput (const juce::AudioBuffer<float>& block) noexcept
+{
+    const bool switchRunning = switchState != SwitchFadeState::Idle || oversamplingSwitchBusy;
+    if (hostIsNonRealtime || bypassOn || switchRunning || dryBuffer.getNumChannels() < block.getNumChannels())
+    {
+        resetStuckOutputDetectors();
+        return false;
+    }
+
+    const auto settings = StuckOutputDetector::Settings::forHostRate (currentHostRate());
+    const int n = block.getNumSamples();
+    bool stuck = false;
+    for (int ch = 0; ch < std::min (2, block.getNumChannels()); ++ch)
+        stuck = stuckOutputDetectors[ch].processBlock (block.getReadPointer (ch), dryBuffer.getReadPointer (ch), n, settings)
+             || stuck;
+
+    if (! stuck)
+        return false;
+
+    resetClipStage (static_cast<float> (std::max (1, activeOversamplingFactor) * chainSampleRate));
+    resetOutputFilters();
+    resetActiveOversampler();
+    resetStuckOutputDetectors();
+    return true;
+}
+} // namespace vantorelli
