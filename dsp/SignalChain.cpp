@@ -243,6 +243,7 @@ void SignalChain::prepareState (double sampleRate, int totalOutputChannels)
 
     if (dryBuffer.getNumChannels() != chainChannels || dryBuffer.getNumSamples() != maxSubBlockSamples)
         dryBuffer.setSize (chainChannels, maxSubBlockSamples);
+    dryBuffer.clear();
     for (auto* v : { &ceilingPerSample, &drivePerSample, &msPostPerSample, &midGainPerSample, &sideGainPerSample,
                      &outputGainPerSample })
         v->resize (static_cast<size_t> (maxSubBlockSamples));
