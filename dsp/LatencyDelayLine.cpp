@@ -28,23 +28,32 @@ void LatencyDelayLine::process (const juce::AudioBuffer<float>& input, juce::Aud
     const int outputChannels = output != nullptr ? output->getNumChannels() : 0;
     const int numSamples = input.getNumSamples();
 
-    for (int j = 0; j < numSamples; ++j)
+    // Channels are independent, so each runs through the ring on its own; the input sample is read
+    // before the output is written, so input and output may be the same buffer.
+    for (int k = 0; k < ringChannels; ++k)
     {
-        // delay <= length - 1, so the sum stays non-negative and the index never underflows
-        const int readPosition = (writePosition + length - delay) % length;
+        auto* ring = buffer.getWritePointer (k);
+        const float* in = k < copied ? input.getReadPointer (k) : nullptr;
+        float* out = k < outputChannels ? output->getWritePointer (k) : nullptr;
+        int position = writePosition;
 
-        for (int k = 0; k < ringChannels; ++k)
+        for (int j = 0; j < numSamples; ++j)
         {
-            auto* ring = buffer.getWritePointer (k);
-            ring[writePosition] = k < copied ? input.getSample (k, j) : 0.0f;
+            // delay <= length - 1, so the read position never underflows
+            int readPosition = position - delay;
+            if (readPosition < 0)
+                readPosition += length;
 
-            if (k < outputChannels)
-                output->getWritePointer (k)[j] = ring[readPosition];
+            ring[position] = in != nullptr ? in[j] : 0.0f;
+            if (out != nullptr)
+                out[j] = ring[readPosition];
+
+            if (++position == length)
+                position = 0;
         }
-
-        if (++writePosition >= length)
-            writePosition = 0;
     }
+
+    writePosition = static_cast<int> ((writePosition + static_cast<juce::int64> (numSamples)) % length);
 
     if (output != nullptr && ! output->hasBeenCleared())
         for (int k = copied; k < outputChannels; ++k)

@@ -174,7 +174,7 @@ int SignalChain::prepareOversampling (double sampleRate, int maximumExpectedSamp
     return reportedLatency;
 }
 
-void SignalChain::prepareState (double sampleRate, int totalOutputChannels)
+void SignalChain::prepareState (int totalOutputChannels)
 {
     const double rate = chainSampleRate;
     const int lookahead = truePeakLimiter.getLookahead();
@@ -192,12 +192,10 @@ void SignalChain::prepareState (double sampleRate, int totalOutputChannels)
 
     // Dry paths: long enough for the largest latency this rate can report.
     maxDryDelay = std::max (0, maxOversamplerLatency + lookahead + 8);
-    const juce::dsp::ProcessSpec delaySpec { sampleRate, static_cast<juce::uint32> (std::max (1, maxSubBlockSamples)), 1 };
     for (auto* line : { &latencyMatchDelay[0], &latencyMatchDelay[1], &bypassDryDelay[0], &bypassDryDelay[1],
                         &deltaDryDelay[0], &deltaDryDelay[1] })
     {
         line->setMaximumDelayInSamples (std::max (1, maxOversamplerLatency + lookahead + 8));
-        line->prepare (delaySpec);
         line->reset();
     }
 

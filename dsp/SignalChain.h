@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ClipStage.h"
+#include "dsp/DryDelayLine.h"
 #include "dsp/DspTuning.h"
 #include "dsp/LatencyRecord.h"
 #include "dsp/StuckOutputDetector.h"
@@ -69,7 +70,7 @@ public:
     void beginPreparation() noexcept;
     // Rate, sizes, oversamplers, active choice, limiter; returns the latency to report.
     int prepareOversampling (double sampleRate, int maximumExpectedSamplesPerBlock, int totalOutputChannels);
-    void prepareState (double sampleRate, int totalOutputChannels);
+    void prepareState (int totalOutputChannels);
     void finishPreparation() noexcept;
     void release() noexcept;
 
@@ -166,7 +167,6 @@ public:
 
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using DryDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
 
     // One read of the parameters per sub-block.
     struct ParameterSnapshot
@@ -276,7 +276,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     std::vector<float> ceilingPerSample, drivePerSample, msPostPerSample;
     std::vector<float> midGainPerSample, sideGainPerSample, outputGainPerSample;
-    DryDelay latencyMatchDelay[2], bypassDryDelay[2], deltaDryDelay[2];
+    DryDelayLine latencyMatchDelay[2], bypassDryDelay[2], deltaDryDelay[2];
 
     JUCE_DECLARE_NON_COPYABLE (SignalChain)
 };

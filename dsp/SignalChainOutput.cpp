@@ -28,13 +28,6 @@ struct RampReader
     }
 };
 
-// Pushes a sample into a one-channel dry delay and pops it back d samples late.
-inline float delaySample (juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>& line,
-                          float x, int d) noexcept
-{
-    line.pushSample (0, x);
-    return line.popSample (0, static_cast<float> (std::min (d, line.getMaximumDelayInSamples())));
-}
 } // namespace
 
 //==============================================================================
@@ -97,7 +90,7 @@ void SignalChain::applyLatencyMatch (juce::AudioBuffer<float>& block) noexcept
     {
         float* x = block.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
-            x[i] = delaySample (latencyMatchDelay[ch], x[i], d);
+            x[i] = latencyMatchDelay[ch].process (x[i], d);
     }
 }
 
@@ -116,13 +109,13 @@ void SignalChain::applyDeltaListen (juce::AudioBuffer<float>& block) noexcept
     for (int i = 0; i < n; ++i)
     {
         const float a = deltaAmountRamp.getNextValue();
-        const float x0 = delaySample (deltaDryDelay[0], dryLeft[i], d);
+        const float x0 = deltaDryDelay[0].process (dryLeft[i], d);
         if (a > 0.0f)
             left[i] -= x0 * a;
 
         if (stereo)
         {
-            const float x1 = delaySample (deltaDryDelay[1], dryRight[i], d);
+            const float x1 = deltaDryDelay[1].process (dryRight[i], d);
             if (a > 0.0f)
                 right[i] -= x1 * a;
         }
@@ -154,19 +147,24 @@ bool SignalChain::mixBypassAndUpdateMeters (juce::AudioBuffer<float>& block, flo
         return y;
     };
 
+    // At rest the switch fade is a constant 1; only a running switch needs the per-sample gain.
+    const bool switchIdle = switchState == SwitchFadeState::Idle;
+    if (switchIdle)
+        switchFadeGain = 1.0f;
+
     for (int j = 0; j < n; ++j)
     {
         const float p = processed.next();
-        const float x0 = delaySample (bypassDryDelay[0], dryLeft[j], d);
+        const float x0 = bypassDryDelay[0].process (dryLeft[j], d);
         const float yL = mix (x0, left[j], p);
-        const float f = getNextSwitchFadeGain();
+        const float f = switchIdle ? 1.0f : getNextSwitchFadeGain();
 
         left[j] = yL * f;
         peak[0] = std::max (peak[0], std::abs (left[j]));
 
         if (stereo)
         {
-            const float x1 = delaySample (bypassDryDelay[1], dryRight[j], d);
+            const float x1 = bypassDryDelay[1].process (dryRight[j], d);
             right[j] = mix (x1, right[j], p) * f;
             peak[1] = std::max (peak[1], std::abs (right[j]));
         }

@@ -40,7 +40,7 @@ void VantorelliAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
         setLatencySamples (latency);
     chain.setLatencyAppliedToHost (latency);
 
-    chain.prepareState (sampleRate, outputChannels);
+    chain.prepareState (outputChannels);
 
     playHeadPollCounter = 1;
     playbackStartResetArmed.store (true, std::memory_order_relaxed);
