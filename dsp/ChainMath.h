@@ -12,7 +12,9 @@ inline constexpr float kMidSideScale = 0.70710677f;
 // Finite and no louder than +-64: anything else is treated as a fault and replaced by 0.
 inline bool isSaneSample (float x) noexcept
 {
-    return std::isfinite (x) && std::abs (x) <= 64.0f;
+    // NaN fails every comparison and infinity exceeds 64, so one comparison covers all three cases
+    // (and lets the loops over whole blocks vectorise).
+    return std::abs (x) <= 64.0f;
 }
 
 // The Drive knob's 0..1 position to the clipper's drive amount: half travel gives a quarter.

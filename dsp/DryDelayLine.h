@@ -26,18 +26,28 @@ public:
         writePosition = 0;
     }
 
-    // Delays beyond the maximum are held at the maximum.
-    float process (float x, int delaySamples) noexcept
+    // Pushes n samples and writes the samples d pushes older to out (in and out may be the same
+    // array). Delays beyond the maximum are held at the maximum.
+    void process (const float* in, float* out, int n, int delaySamples) noexcept
     {
         const int size = static_cast<int> (buffer.size());
         const int d = std::clamp (delaySamples, 0, size - 1);
-        buffer[(size_t) writePosition] = x;
-        int readPosition = writePosition - d;
-        if (readPosition < 0)
-            readPosition += size;
-        if (++writePosition == size)
-            writePosition = 0;
-        return buffer[(size_t) readPosition];
+        float* ring = buffer.data();
+        int write = writePosition;
+        int read = write - d;
+        if (read < 0)
+            read += size;
+
+        for (int j = 0; j < n; ++j)
+        {
+            ring[write] = in[j];
+            out[j] = ring[read];
+            if (++write == size)
+                write = 0;
+            if (++read == size)
+                read = 0;
+        }
+        writePosition = write;
     }
 
 private:

@@ -98,20 +98,18 @@ bool SignalChain::isSaneSample (float x) noexcept
 
 bool SignalChain::sanitiseBuffer (juce::AudioBuffer<float>& block) noexcept
 {
-    bool replaced = false;
+    int replaced = 0;
     for (int ch = 0; ch < block.getNumChannels(); ++ch)
     {
         auto* x = block.getWritePointer (ch);
         for (int i = 0; i < block.getNumSamples(); ++i)
         {
-            if (! chain::isSaneSample (x[i]))
-            {
-                x[i] = 0.0f;
-                replaced = true;
-            }
+            const bool sane = chain::isSaneSample (x[i]);
+            replaced |= sane ? 0 : 1;
+            x[i] = sane ? x[i] : 0.0f;
         }
     }
-    return replaced;
+    return replaced != 0;
 }
 
 float SignalChain::dbToGainCached (int slot, float dB, bool muteBelowMinus60_5) noexcept
@@ -220,20 +218,17 @@ void SignalChain::prepareState (int totalOutputChannels)
     const float guard = nyquistGuard (rate);
     const float hpfHz = std::max (juce::jlimit (0.0f, 500.0f, p.hpfHz), 5.0f);
     const float lpfHz = juce::jlimit (5.0f, std::max (5.0f, std::min (20000.0f, guard)), juce::jlimit (5.0f, 20000.0f, p.lpfHz));
-    const juce::dsp::ProcessSpec filterSpec { rate, static_cast<juce::uint32> (maxSubBlockSamples), 1 };
     for (int ch = 0; ch < 2; ++ch)
     {
-        outputHighPass[ch].setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        outputLowPass[ch].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        outputHighPass[ch].setType (TptFilter::Type::highpass);
+        outputLowPass[ch].setType (TptFilter::Type::lowpass);
         for (auto* f : { &outputHighPass[ch], &outputLowPass[ch] })
         {
             f->setResonance (0.707f);
-            f->prepare (filterSpec);
+            f->prepare (rate);
         }
         outputHighPass[ch].setCutoffFrequency (hpfHz);
         outputLowPass[ch].setCutoffFrequency (lpfHz);
-        outputHighPass[ch].reset();
-        outputLowPass[ch].reset();
     }
 
     // Clip stage: state cleared, fixed filters designed, mode DC block at the oversampled rate.
@@ -242,6 +237,7 @@ void SignalChain::prepareState (int totalOutputChannels)
     if (dryBuffer.getNumChannels() != chainChannels || dryBuffer.getNumSamples() != maxSubBlockSamples)
         dryBuffer.setSize (chainChannels, maxSubBlockSamples);
     dryBuffer.clear();
+    delayedDry.setSize (std::min (2, chainChannels), maxSubBlockSamples, false, false, true);
     for (auto* v : { &ceilingPerSample, &drivePerSample, &msPostPerSample, &midGainPerSample, &sideGainPerSample,
                      &outputGainPerSample })
         v->resize (static_cast<size_t> (maxSubBlockSamples));
@@ -520,7 +516,7 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
     const auto limitHighPass = [hpfTop] (float f) { return juce::jlimit (5.0f, hpfTop, f); };
     const auto limitLowPass = [guard] (float f) { return juce::jlimit (5.0f, guard, f); };
 
-    const auto setCutoffs = [filterChannels] (juce::dsp::StateVariableTPTFilter<float>* filters, float hz) {
+    const auto setCutoffs = [filterChannels] (TptFilter* filters, float hz) {
         for (int ch = 0; ch < filterChannels; ++ch)
             if (filters[ch].getCutoffFrequency() != hz)
                 filters[ch].setCutoffFrequency (hz);
@@ -533,6 +529,55 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
 
     float* left = block.getWritePointer (0);
     float* right = stereo ? block.getWritePointer (1) : nullptr;
+
+    // Gain, pre-clip mid/side and the two output filters for one frame.
+    const auto processFrame = [&] (int i, float g, float m, float s, float a, float highPassAmount, float lowPassAmount) {
+        float l = g * left[i];
+        if (stereo)
+        {
+            float r = g * right[i];
+            const float side = (l - r) * kMidSideScale * s;
+            const float mid = (l + r) * kMidSideScale * m;
+            l += ((mid + side) * kMidSideScale - l) * (1.0f - a);
+            r += ((mid - side) * kMidSideScale - r) * (1.0f - a);
+
+            r = r + (outputHighPass[1].processSample (r) - r) * highPassAmount;
+            r = r + (outputLowPass[1].processSample (r) - r) * lowPassAmount;
+            right[i] = r;
+        }
+
+        l = l + (outputHighPass[0].processSample (l) - l) * highPassAmount;
+        l = l + (outputLowPass[0].processSample (l) - l) * lowPassAmount;
+        left[i] = l;
+    };
+
+    const bool anyRampMoving = inputGainRamp.isSmoothing() || midGainRamp.isSmoothing() || sideGainRamp.isSmoothing()
+                            || (stereo && msPostAmountRamp.isSmoothing()) || hpfEnableRamp.isSmoothing()
+                            || lpfEnableRamp.isSmoothing() || hpfFrequencyRamp.isSmoothing()
+                            || lpfFrequencyRamp.isSmoothing() || ceilingGainRamp.isSmoothing()
+                            || driveRamp.isSmoothing() || outputGainRamp.isSmoothing();
+
+    if (! anyRampMoving)
+    {
+        // Every control is at rest: the same values for the whole block.
+        const float g = inputGainRamp.getCurrentValue();
+        const float m = midGainRamp.getCurrentValue();
+        const float s = sideGainRamp.getCurrentValue();
+        const float a = stereo ? msPostAmountRamp.getCurrentValue() : 0.0f;
+        const float highPassAmount = hpfEnableRamp.getCurrentValue();
+        const float lowPassAmount = lpfEnableRamp.getCurrentValue();
+        for (int i = 0; i < n; ++i)
+            processFrame (i, g, m, s, a, highPassAmount, lowPassAmount);
+
+        const auto count = static_cast<std::ptrdiff_t> (n);
+        std::fill_n (ceilingPerSample.begin(), count, std::max (ceilingGainRamp.getCurrentValue(), 1.0e-7f));
+        std::fill_n (drivePerSample.begin(), count, driveRamp.getCurrentValue());
+        std::fill_n (msPostPerSample.begin(), count, a);
+        std::fill_n (midGainPerSample.begin(), count, stereo ? m : 1.0f);
+        std::fill_n (sideGainPerSample.begin(), count, stereo ? s : 1.0f);
+        std::fill_n (outputGainPerSample.begin(), count, outputGainRamp.getCurrentValue());
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -548,23 +593,7 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
         if (lpfFrequencyRamp.isSmoothing())
             setCutoffs (outputLowPass, limitLowPass (lpfFrequencyRamp.getNextValue()));
 
-        float l = g * left[i];
-        if (stereo)
-        {
-            float r = g * right[i];
-            const float side = (l - r) * kMidSideScale * s;
-            const float mid = (l + r) * kMidSideScale * m;
-            l += ((mid + side) * kMidSideScale - l) * (1.0f - a);
-            r += ((mid - side) * kMidSideScale - r) * (1.0f - a);
-
-            r = r + (outputHighPass[1].processSample (0, r) - r) * highPassAmount;
-            r = r + (outputLowPass[1].processSample (0, r) - r) * lowPassAmount;
-            right[i] = r;
-        }
-
-        l = l + (outputHighPass[0].processSample (0, l) - l) * highPassAmount;
-        l = l + (outputLowPass[0].processSample (0, l) - l) * lowPassAmount;
-        left[i] = l;
+        processFrame (i, g, m, s, a, highPassAmount, lowPassAmount);
 
         ceilingPerSample[(size_t) i] = std::max (ceilingGainRamp.getNextValue(), 1.0e-7f);
         drivePerSample[(size_t) i] = driveRamp.getNextValue();

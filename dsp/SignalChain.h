@@ -5,6 +5,7 @@
 #include "dsp/DspTuning.h"
 #include "dsp/LatencyRecord.h"
 #include "dsp/StuckOutputDetector.h"
+#include "dsp/TptFilter.h"
 #include "dsp/TruePeakLimiter.h"
 #include "processor/MessageThreadPoller.h"
 
@@ -190,6 +191,7 @@ private:
     void resetOutputFilters() noexcept;
     void resetActiveOversampler() noexcept;
     void startRecoveryFadeIn() noexcept;
+    int getDryAlignmentDelay() const noexcept;
     void writePeakMeters (const juce::AudioBuffer<float>& block) noexcept;
     void finishUnprocessedSubBlock (juce::AudioBuffer<float>& block) noexcept;
     int getLatencyMatchForChoice (int choice) const noexcept;
@@ -264,7 +266,7 @@ private:
 
     //==============================================================================
     // Filters and limiters.
-    juce::dsp::StateVariableTPTFilter<float> outputHighPass[2], outputLowPass[2];
+    TptFilter outputHighPass[2], outputLowPass[2];
     ClipStage clipStage;
     TruePeakLimiter truePeakLimiter;
     std::vector<float> safetyChannelGains;
@@ -274,6 +276,7 @@ private:
     //==============================================================================
     // Work buffers.
     juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> delayedDry; // scratch: dryBuffer through a dry delay line
     std::vector<float> ceilingPerSample, drivePerSample, msPostPerSample;
     std::vector<float> midGainPerSample, sideGainPerSample, outputGainPerSample;
     DryDelayLine latencyMatchDelay[2], bypassDryDelay[2], deltaDryDelay[2];

@@ -87,37 +87,40 @@ void SignalChain::applyLatencyMatch (juce::AudioBuffer<float>& block) noexcept
 
     const int n = block.getNumSamples();
     for (int ch = 0; ch < std::min (2, block.getNumChannels()); ++ch)
-    {
-        float* x = block.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            x[i] = latencyMatchDelay[ch].process (x[i], d);
-    }
+        latencyMatchDelay[ch].process (block.getReadPointer (ch), block.getWritePointer (ch), n, d);
+}
+
+int SignalChain::getDryAlignmentDelay() const noexcept
+{
+    return std::min (std::max (0, reportedLatency), std::max (0, maxDryDelay));
 }
 
 void SignalChain::applyDeltaListen (juce::AudioBuffer<float>& block) noexcept
 {
-    const int d = std::min (std::max (0, reportedLatency), std::max (0, maxDryDelay));
     deltaAmountRamp.setTargetValue (tuning.isDeltaEnabled() ? 1.0f : 0.0f);
 
+    // The dry signal enters its delay lines on every sample, also while delta listening is off.
     const int n = block.getNumSamples();
-    const bool stereo = block.getNumChannels() >= 2;
+    const int channels = std::min (2, block.getNumChannels());
+    for (int ch = 0; ch < channels; ++ch)
+        deltaDryDelay[ch].process (dryBuffer.getReadPointer (ch), delayedDry.getWritePointer (ch), n, getDryAlignmentDelay());
+
+    if (! deltaAmountRamp.isSmoothing() && deltaAmountRamp.getCurrentValue() <= 0.0f)
+        return;
+
     float* left = block.getWritePointer (0);
-    float* right = stereo ? block.getWritePointer (1) : nullptr;
-    const float* dryLeft = dryBuffer.getReadPointer (0);
-    const float* dryRight = stereo ? dryBuffer.getReadPointer (1) : nullptr;
+    float* right = channels > 1 ? block.getWritePointer (1) : nullptr;
+    const float* dryLeft = delayedDry.getReadPointer (0);
+    const float* dryRight = channels > 1 ? delayedDry.getReadPointer (1) : nullptr;
 
     for (int i = 0; i < n; ++i)
     {
         const float a = deltaAmountRamp.getNextValue();
-        const float x0 = deltaDryDelay[0].process (dryLeft[i], d);
         if (a > 0.0f)
-            left[i] -= x0 * a;
-
-        if (stereo)
         {
-            const float x1 = deltaDryDelay[1].process (dryRight[i], d);
-            if (a > 0.0f)
-                right[i] -= x1 * a;
+            left[i] -= dryLeft[i] * a;
+            if (right != nullptr)
+                right[i] -= dryRight[i] * a;
         }
     }
 }
@@ -125,53 +128,68 @@ void SignalChain::applyDeltaListen (juce::AudioBuffer<float>& block) noexcept
 bool SignalChain::mixBypassAndUpdateMeters (juce::AudioBuffer<float>& block, float gainReductionLeftDb,
                                             float gainReductionRightDb) noexcept
 {
-    const int d = std::min (std::max (0, reportedLatency), std::max (0, maxDryDelay));
     const int n = block.getNumSamples();
-    const bool stereo = block.getNumChannels() >= 2;
-    float* left = block.getWritePointer (0);
-    float* right = stereo ? block.getWritePointer (1) : nullptr;
-    const float* dryLeft = dryBuffer.getReadPointer (0);
-    const float* dryRight = stereo ? dryBuffer.getReadPointer (1) : nullptr;
+    const int channels = std::min (2, block.getNumChannels());
+    for (int ch = 0; ch < channels; ++ch)
+        bypassDryDelay[ch].process (dryBuffer.getReadPointer (ch), delayedDry.getWritePointer (ch), n, getDryAlignmentDelay());
 
     RampReader processed { processedAmountRamp };
     bool silenced = false;
     float peak[2] = { 0.0f, 0.0f };
-
-    const auto mix = [&silenced] (float dry, float wet, float p) {
-        float y = p <= 0.000001f ? dry : (p < 0.999999f ? (1.0f - p) * dry + p * wet : wet);
-        if (! chain::isSaneSample (y))
-        {
-            y = 0.0f;
-            silenced = true;
-        }
-        return y;
-    };
 
     // At rest the switch fade is a constant 1; only a running switch needs the per-sample gain.
     const bool switchIdle = switchState == SwitchFadeState::Idle;
     if (switchIdle)
         switchFadeGain = 1.0f;
 
-    for (int j = 0; j < n; ++j)
+    float* out[2] = { block.getWritePointer (0), channels > 1 ? block.getWritePointer (1) : nullptr };
+    const float* dry[2] = { delayedDry.getReadPointer (0), channels > 1 ? delayedDry.getReadPointer (1) : nullptr };
+
+    if (switchIdle && ! processed.moving)
+    {
+        // Fully processed or fully bypassed at rest: the common case, one pass per channel.
+        const float p = processed.next();
+        int bad = 0;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* source = p <= 0.000001f ? dry[ch] : out[ch];
+            const float w = (p <= 0.000001f || p >= 0.999999f) ? -1.0f : p;
+            float channelPeak = 0.0f;
+            for (int j = 0; j < n; ++j)
+            {
+                float mixed = w < 0.0f ? source[j] : (1.0f - w) * dry[ch][j] + w * out[ch][j];
+                const bool sane = chain::isSaneSample (mixed);
+                bad |= sane ? 0 : 1;
+                mixed = sane ? mixed : 0.0f;
+                out[ch][j] = mixed;
+                channelPeak = std::max (channelPeak, std::abs (mixed));
+            }
+            peak[ch] = channelPeak;
+        }
+        silenced = bad != 0;
+    }
+    else for (int j = 0; j < n; ++j)
     {
         const float p = processed.next();
-        const float x0 = bypassDryDelay[0].process (dryLeft[j], d);
-        const float yL = mix (x0, left[j], p);
         const float f = switchIdle ? 1.0f : getNextSwitchFadeGain();
 
-        left[j] = yL * f;
-        peak[0] = std::max (peak[0], std::abs (left[j]));
-
-        if (stereo)
+        for (int ch = 0; ch < channels; ++ch)
         {
-            const float x1 = bypassDryDelay[1].process (dryRight[j], d);
-            right[j] = mix (x1, right[j], p) * f;
-            peak[1] = std::max (peak[1], std::abs (right[j]));
+            const float x0 = dry[ch][j];
+            const float y = out[ch][j];
+            float mixed = p <= 0.000001f ? x0 : (p < 0.999999f ? (1.0f - p) * x0 + p * y : y);
+            if (! chain::isSaneSample (mixed))
+            {
+                mixed = 0.0f;
+                silenced = true;
+            }
+            out[ch][j] = mixed * f;
+            peak[ch] = std::max (peak[ch], std::abs (out[ch][j]));
         }
     }
     processed.finish (n);
 
-    if (! stereo)
+    if (channels < 2)
         peak[1] = peak[0];
 
     for (size_t k = 0; k < 2; ++k)

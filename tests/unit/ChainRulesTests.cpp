@@ -148,3 +148,41 @@ TEST (LatencyDelayLineTest, UnsizedLineSilencesTheOutput)
     EXPECT_EQ (buffer.getMagnitude (0, 8), 0.0f);
 }
 } // namespace
+
+#include "dsp/TptFilter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace
+{
+// The output filters must compute exactly what JUCE's TPT state-variable filter computes, also
+// while the cutoff moves every sample.
+TEST (TptFilterTest, MatchesJuceStateVariableFilterBitForBit)
+{
+    for (auto type : { vantorelli::TptFilter::Type::highpass, vantorelli::TptFilter::Type::lowpass })
+    {
+        vantorelli::TptFilter ours;
+        juce::dsp::StateVariableTPTFilter<float> theirs;
+        ours.setType (type);
+        theirs.setType (type == vantorelli::TptFilter::Type::highpass ? juce::dsp::StateVariableTPTFilterType::highpass
+                                                                       : juce::dsp::StateVariableTPTFilterType::lowpass);
+        ours.setResonance (0.707f);
+        theirs.setResonance (0.707f);
+        ours.prepare (44100.0);
+        theirs.prepare ({ 44100.0, 512, 1 });
+
+        juce::Random random (7);
+        for (int i = 0; i < 4000; ++i)
+        {
+            if (i % 1000 < 300)
+            {
+                const float hz = 20.0f + static_cast<float> (i % 1000) * 30.0f;
+                ours.setCutoffFrequency (hz);
+                theirs.setCutoffFrequency (hz);
+            }
+            const float x = random.nextFloat() * 2.0f - 1.0f;
+            ASSERT_EQ (ours.processSample (x), theirs.processSample (0, x)) << i;
+        }
+    }
+}
+} // namespace
