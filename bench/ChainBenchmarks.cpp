@@ -53,7 +53,7 @@ void processBlock (benchmark::State& state)
 
     const double frames = static_cast<double> (state.iterations()) * blockSize;
     state.counters["realtime_x"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel (std::string (choice == 0 ? "ZERO" : (choice == 1 ? "HQ" : "ULTRA")) + " mode " + std::to_string (mode));
 }
 

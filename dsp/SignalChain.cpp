@@ -516,6 +516,11 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
     const auto limitHighPass = [hpfTop] (float f) { return juce::jlimit (5.0f, hpfTop, f); };
     const auto limitLowPass = [guard] (float f) { return juce::jlimit (5.0f, guard, f); };
 
+    // Local copies: the compiler then keeps the filter state in registers instead of reloading it
+    // around every store to the audio.
+    TptFilter highPass[2] = { outputHighPass[0], outputHighPass[1] };
+    TptFilter lowPass[2] = { outputLowPass[0], outputLowPass[1] };
+
     const auto setCutoffs = [filterChannels] (TptFilter* filters, float hz) {
         for (int ch = 0; ch < filterChannels; ++ch)
             if (filters[ch].getCutoffFrequency() != hz)
@@ -523,9 +528,9 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
     };
 
     if (! hpfFrequencyRamp.isSmoothing())
-        setCutoffs (outputHighPass, limitHighPass (hpfFrequencyRamp.getCurrentValue()));
+        setCutoffs (highPass, limitHighPass (hpfFrequencyRamp.getCurrentValue()));
     if (! lpfFrequencyRamp.isSmoothing())
-        setCutoffs (outputLowPass, limitLowPass (lpfFrequencyRamp.getCurrentValue()));
+        setCutoffs (lowPass, limitLowPass (lpfFrequencyRamp.getCurrentValue()));
 
     float* left = block.getWritePointer (0);
     float* right = stereo ? block.getWritePointer (1) : nullptr;
@@ -541,13 +546,13 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
             l += ((mid + side) * kMidSideScale - l) * (1.0f - a);
             r += ((mid - side) * kMidSideScale - r) * (1.0f - a);
 
-            r = r + (outputHighPass[1].processSample (r) - r) * highPassAmount;
-            r = r + (outputLowPass[1].processSample (r) - r) * lowPassAmount;
+            r = r + (highPass[1].processSample (r) - r) * highPassAmount;
+            r = r + (lowPass[1].processSample (r) - r) * lowPassAmount;
             right[i] = r;
         }
 
-        l = l + (outputHighPass[0].processSample (l) - l) * highPassAmount;
-        l = l + (outputLowPass[0].processSample (l) - l) * lowPassAmount;
+        l = l + (highPass[0].processSample (l) - l) * highPassAmount;
+        l = l + (lowPass[0].processSample (l) - l) * lowPassAmount;
         left[i] = l;
     };
 
@@ -576,31 +581,38 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
         std::fill_n (midGainPerSample.begin(), count, stereo ? m : 1.0f);
         std::fill_n (sideGainPerSample.begin(), count, stereo ? s : 1.0f);
         std::fill_n (outputGainPerSample.begin(), count, outputGainRamp.getCurrentValue());
-        return;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = inputGainRamp.getNextValue();
+            const float m = midGainRamp.getNextValue();
+            const float s = sideGainRamp.getNextValue();
+            const float a = stereo ? msPostAmountRamp.getNextValue() : 0.0f;
+            const float highPassAmount = hpfEnableRamp.getNextValue();
+            const float lowPassAmount = lpfEnableRamp.getNextValue();
+
+            if (hpfFrequencyRamp.isSmoothing())
+                setCutoffs (highPass, limitHighPass (hpfFrequencyRamp.getNextValue()));
+            if (lpfFrequencyRamp.isSmoothing())
+                setCutoffs (lowPass, limitLowPass (lpfFrequencyRamp.getNextValue()));
+
+            processFrame (i, g, m, s, a, highPassAmount, lowPassAmount);
+
+            ceilingPerSample[(size_t) i] = std::max (ceilingGainRamp.getNextValue(), 1.0e-7f);
+            drivePerSample[(size_t) i] = driveRamp.getNextValue();
+            msPostPerSample[(size_t) i] = a;
+            midGainPerSample[(size_t) i] = stereo ? m : 1.0f;
+            sideGainPerSample[(size_t) i] = stereo ? s : 1.0f;
+            outputGainPerSample[(size_t) i] = outputGainRamp.getNextValue();
+        }
     }
 
-    for (int i = 0; i < n; ++i)
+    for (int ch = 0; ch < 2; ++ch)
     {
-        const float g = inputGainRamp.getNextValue();
-        const float m = midGainRamp.getNextValue();
-        const float s = sideGainRamp.getNextValue();
-        const float a = stereo ? msPostAmountRamp.getNextValue() : 0.0f;
-        const float highPassAmount = hpfEnableRamp.getNextValue();
-        const float lowPassAmount = lpfEnableRamp.getNextValue();
-
-        if (hpfFrequencyRamp.isSmoothing())
-            setCutoffs (outputHighPass, limitHighPass (hpfFrequencyRamp.getNextValue()));
-        if (lpfFrequencyRamp.isSmoothing())
-            setCutoffs (outputLowPass, limitLowPass (lpfFrequencyRamp.getNextValue()));
-
-        processFrame (i, g, m, s, a, highPassAmount, lowPassAmount);
-
-        ceilingPerSample[(size_t) i] = std::max (ceilingGainRamp.getNextValue(), 1.0e-7f);
-        drivePerSample[(size_t) i] = driveRamp.getNextValue();
-        msPostPerSample[(size_t) i] = a;
-        midGainPerSample[(size_t) i] = stereo ? m : 1.0f;
-        sideGainPerSample[(size_t) i] = stereo ? s : 1.0f;
-        outputGainPerSample[(size_t) i] = outputGainRamp.getNextValue();
+        outputHighPass[ch] = highPass[ch];
+        outputLowPass[ch] = lowPass[ch];
     }
 }
 
