@@ -28,6 +28,12 @@ float ratioToGainReductionDb (float ratio) noexcept
 }
 } // namespace
 
+SlewSpacing SlewSpacing::forRate (float rate) noexcept
+{
+    const int spacing = std::clamp ((int) std::lroundf (rate / 44100.0f), 1, 4);
+    return { spacing, rate / ((float) spacing * 44100.0f) };
+}
+
 struct ClipStage::BlockContext
 {
     float* left;
@@ -243,16 +249,16 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
 
     toneFilters.updateModeEqFilters (mode, driveEqCurve (std::clamp (drivePerSample[0], 0.0f, 1.0f)), rate, tuning);
 
-    const int spacing = std::clamp ((int) std::lroundf (rate / 44100.0f), 1, 4);
+    const auto slew = SlewSpacing::forRate (rate);
 
-    if (state.slewHistoryIndex >= spacing)
+    if (state.slewHistoryIndex >= slew.spacing)
         state.slewHistoryIndex = 0;
 
     dcBlock.updateForMode (mode, rate);
 
     BlockContext context { block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
                            factor, numHostSamples, ceilingPerSample.data(), drivePerSample.data(), rate, dualMono,
-                           lowCuts.pre, lowCuts.post, spacing, rate / ((float) spacing * 44100.0f),
+                           lowCuts.pre, lowCuts.post, slew.spacing, slew.scale,
                            &settings, &tuning, { 1.0f, 1.0f } };
 
     dispatchClipMode (mode, [&] (auto m) { runClipLoop<decltype (m)::value> (context); });

@@ -23,6 +23,16 @@ struct ClipStageState
     float modeState[2][numClipModes][numModeStateSlots] {};
 };
 
+// Slope measurement: at high rates the slope compares samples 44.1 kHz apart (spacing, 1..4) and is
+// scaled to a per-44.1-kHz-sample value.
+struct SlewSpacing
+{
+    int spacing;
+    float scale;
+
+    static SlewSpacing forRate (float rate) noexcept;
+};
+
 // The clipper: level and slope detection, normalisation to the ceiling, the clip-mode shapers with
 // their tone filters and DC blocks, the optional pre/post low cuts, the ceiling clamp and the gain
 // reduction it caused. Runs on the oversampled block (or the host-rate block at factor 1).
