@@ -93,12 +93,17 @@ private:
     template <int Mode>
     void runClipLoop (BlockContext& context) noexcept;
     template <int Mode>
-    float clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew,
-                      BlockContext& context, const ShaperSettings& settings) noexcept;
+    float shapeWithCoefficients (float x, const ModeShaperCoefficients& c, float drive, float envelope, float slew,
+                                 float trimGain, int channel, const ShaperSettings& settings) noexcept;
+    template <int Mode>
+    float clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew, float envelope,
+                      const ModeShaperCoefficients& c, BlockContext& context, const ShaperSettings& settings) noexcept;
 
     struct LowCutSwitches { bool pre, post; };
     LowCutSwitches updateClipFilters (const DspTuning& tuning, float rate) noexcept;
     void updateRateCoefficients (float rate) noexcept;
+    void resetToneFilters() noexcept;
+    void updateToneFilters (int mode, float drive, float rate, const DspTuning& tuning) noexcept;
 
     ClipStageState state;
     ModeShaperCoefficients shaperCoefficients;
@@ -115,6 +120,8 @@ private:
 
     ModeDcBlock dcBlock;
     ModeToneFilters toneFilters;
+    bool bellAPassThrough = false;
+    bool bellBPassThrough = false;
 
     std::vector<float> trimGainPerSample;
 };
