@@ -14,18 +14,15 @@ inline float fastTanh (float x) noexcept
     const float v = std::clamp (x, -limit, limit);
     const float v2 = v * v;
 
-    float p = -2.76076847742355e-16f;
-    p = p * v2 + 2.00018790482477e-13f;
-    p = p * v2 - 8.60467152213735e-11f;
-    p = p * v2 + 5.12229709037114e-08f;
-    p = p * v2 + 1.48572235717979e-05f;
-    p = p * v2 + 6.37261928875436e-04f;
-    p = p * v2 + 4.89352455891786e-03f;
-
-    float q = 1.19825839466702e-06f;
-    q = q * v2 + 1.18534705686654e-04f;
-    q = q * v2 + 2.26843463243900e-03f;
-    q = q * v2 + 4.89352518554385e-03f;
+    // Estrin's scheme: shorter dependency chains than Horner's rule at the same accuracy.
+    const float v4 = v2 * v2;
+    const float v8 = v4 * v4;
+    const float p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * v2;
+    const float p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * v2;
+    const float p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * v2;
+    const float p = (p01 + p23 * v4) + (p45 - 2.76076847742355e-16f * v4) * v8;
+    const float q = (4.89352518554385e-03f + 2.26843463243900e-03f * v2)
+                  + (1.18534705686654e-04f + 1.19825839466702e-06f * v2) * v4;
 
     // Tiny inputs: tanh x = x to float precision.
     return std::abs (x) < 0.0004f ? x : v * p / q;
