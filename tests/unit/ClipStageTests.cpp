@@ -423,6 +423,45 @@ TEST (ClipStage, ResetAfterNonFiniteInputRestoresAFreshStage)
     }
 }
 
+TEST (ClipStage, ShaperResetClearsModeMemoriesButKeepsTheDetector)
+{
+    ClipRig rig (96000.0f, 1, 3);
+    auto buffer = makeSignal (2, 300, 1.3f, 0.2f, 0.01f);
+    rig.process (buffer);
+    const float envelope = rig.stage.getState().envelope[0];
+    ASSERT_NE (rig.stage.getState().modeState[0][3][lowPassState], 0.0f);
+
+    rig.stage.resetShaperState();
+    const auto& st = rig.stage.getState();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (st.previousSample[ch], 0.0f);
+
+        for (float v : st.slewHistory[ch])
+            EXPECT_EQ (v, 0.0f);
+
+        for (const auto& mode : st.modeState[ch])
+            for (float v : mode)
+                EXPECT_EQ (v, 0.0f);
+
+        EXPECT_EQ (rig.stage.getToneFilters().modeBellA[(size_t) ch].s1, 0.0);
+        EXPECT_EQ (rig.stage.getToneFilters().tapeLowPass[(size_t) ch].designTag, BiquadSection::none);
+    }
+
+    EXPECT_EQ (st.slewHistoryIndex, 0);
+    EXPECT_EQ (rig.stage.getToneFilters().cache.rate, -1.0f);
+    EXPECT_EQ (st.envelope[0], envelope);
+
+    // The clip-stage reset also clears the detector and forces the low cuts to be designed again.
+    rig.stage.resetClipStage (96000.0f, 3);
+    EXPECT_EQ (rig.stage.getState().envelope[0], 0.0f);
+    EXPECT_EQ (rig.stage.getPreClipHighPass (1).designTag, BiquadSection::none);
+    rig.process (buffer);
+    EXPECT_EQ (rig.stage.getPreClipHighPass (1).designTag, BiquadSection::highPass);
+    EXPECT_EQ (rig.stage.getPostClipHighPass (0).designRate, 96000.0f);
+}
+
 TEST (ClipStage, EveryModeDriveRateAndLayoutStaysFiniteUnderTheCeiling)
 {
     std::mt19937 random (7);
