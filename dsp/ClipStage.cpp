@@ -333,17 +333,29 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
     float previousL = state.previousSample[0], previousR = state.previousSample[1];
     int slot = state.slewHistoryIndex;
 
+    // The drive holds for a whole host-rate sample and mostly for the whole call; the shaper's
+    // coefficients are fetched again only when it moves.
+    float coefficientDrive = std::clamp (ctx.drive[0], 0.0f, 1.0f);
+    ModeShaperCoefficients c = getModeShaperCoefficients (coefficientDrive, settings.driveShaping, Mode, settings.rate);
+    int toneUpdateCountdown = toneUpdateInterval;
+
     for (int j = 0; j < ctx.numHostSamples; ++j)
     {
         const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
         const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
         const float trimGain = trimGainPerSample[(size_t) j];
 
-        if (j > 0 && j % toneUpdateInterval == 0)
+        if (toneUpdateCountdown-- == 0)
+        {
             updateToneFilters (Mode, drive, ctx.rate, *ctx.tuning);
+            toneUpdateCountdown = toneUpdateInterval - 1;
+        }
 
-        // The drive holds for the whole host-rate sample, and so do the shaper's coefficients.
-        const ModeShaperCoefficients c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
+        if (drive != coefficientDrive)
+        {
+            c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
+            coefficientDrive = drive;
+        }
 
         for (int k = 0; k < ctx.factor; ++k)
         {
