@@ -12,6 +12,7 @@ constexpr float preparedLowCutHz = 20.0f;
 constexpr float lowCutOnHz = 4.999f;
 constexpr float minimumCeiling = 1.0e-7f;
 constexpr int toneUpdateInterval = 32; // host-rate samples between tone-filter updates
+constexpr int unshapedBlock = -1;      // loop variant for a call in which no sample is shaped
 
 float envelopeStep (float envelope, float level, float attack, float release) noexcept
 {
@@ -36,6 +37,7 @@ SlewSpacing SlewSpacing::forRate (float rate) noexcept
 
 struct ClipStage::BlockContext
 {
+    int mode;
     float* left;
     float* right; // null for a mono block
     int factor;
@@ -176,6 +178,22 @@ float ClipStage::shapeSampleClamped (float x, int mode, float drive, float envel
     return clampUnit (shapeSample (x, mode, drive, envelope, slew, trimGain, channel, settings));
 }
 
+bool ClipStage::isShapingAnySample (const BlockContext& ctx, const ShaperSettings& settings) noexcept
+{
+    if (! settings.driveShaping)
+        return false;
+
+    for (int j = 0; j < ctx.numHostSamples; ++j)
+    {
+        const auto& c = getModeShaperCoefficients (std::clamp (ctx.drive[j], 0.0f, 1.0f), true, ctx.mode, settings.rate);
+
+        if (c.wetMix > 1.0e-8f || c.driveAmount > 1.0e-8f)
+            return true;
+    }
+
+    return false;
+}
+
 ClipStage::LowCutSwitches ClipStage::updateClipFilters (const DspTuning& tuning, float rate) noexcept
 {
     const float fPre = std::clamp (tuning.getPreClipHighPassHz(), 0.0f, 500.0f);
@@ -278,12 +296,15 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
 
     dcBlock.updateForMode (mode, rate);
 
-    BlockContext context { block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
+    BlockContext context { mode, block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
                            factor, numHostSamples, ceilingPerSample.data(), drivePerSample.data(), rate, dualMono,
                            lowCuts.pre, lowCuts.post, slew.spacing, slew.scale,
                            &settings, &tuning, { 1.0f, 1.0f } };
 
-    dispatchClipMode (mode, [&] (auto m) { runClipLoop<decltype (m)::value> (context); });
+    if (isShapingAnySample (context, settings))
+        dispatchClipMode (mode, [&] (auto m) { runClipLoop<decltype (m)::value> (context); });
+    else
+        runClipLoop<unshapedBlock> (context);
 
     const float left = ratioToGainReductionDb (context.minimumRatio[0]);
     const float right = stereo ? ratioToGainReductionDb (context.minimumRatio[1]) : left;
@@ -304,7 +325,12 @@ forcedinline float ClipStage::clipSample (float x, int channel, float ceiling, f
                                               const ShaperSettings& settings) noexcept
 {
     const float normalised = x / ceiling;
-    const float u = clampUnit (shapeWithCoefficients<Mode> (normalised, c, drive, envelope, slew, trimGain, channel, settings));
+    float u;
+
+    if constexpr (Mode == unshapedBlock)
+        u = clampUnit (dcBlock.applyModeDcBlock (channel, normalised)); // what every shaper does without drive
+    else
+        u = clampUnit (shapeWithCoefficients<Mode> (normalised, c, drive, envelope, slew, trimGain, channel, settings));
 
     if (std::abs (normalised) > 1.0f)
         ctx.minimumRatio[channel] = std::min (ctx.minimumRatio[channel],
@@ -335,8 +361,12 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 
     // The drive holds for a whole host-rate sample and mostly for the whole call; the shaper's
     // coefficients are fetched again only when it moves.
+    constexpr bool shaping = Mode != unshapedBlock;
     float coefficientDrive = std::clamp (ctx.drive[0], 0.0f, 1.0f);
-    ModeShaperCoefficients c = getModeShaperCoefficients (coefficientDrive, settings.driveShaping, Mode, settings.rate);
+    ModeShaperCoefficients c;
+
+    if constexpr (shaping)
+        c = getModeShaperCoefficients (coefficientDrive, settings.driveShaping, Mode, settings.rate);
     int toneUpdateCountdown = toneUpdateInterval;
 
     for (int j = 0; j < ctx.numHostSamples; ++j)
@@ -347,11 +377,11 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 
         if (toneUpdateCountdown-- == 0)
         {
-            updateToneFilters (Mode, drive, ctx.rate, *ctx.tuning);
+            updateToneFilters (ctx.mode, drive, ctx.rate, *ctx.tuning);
             toneUpdateCountdown = toneUpdateInterval - 1;
         }
 
-        if (drive != coefficientDrive)
+        if (shaping && drive != coefficientDrive)
         {
             c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
             coefficientDrive = drive;

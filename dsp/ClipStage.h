@@ -99,6 +99,8 @@ private:
     float clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew, float envelope,
                       const ModeShaperCoefficients& c, BlockContext& context, const ShaperSettings& settings) noexcept;
 
+    bool isShapingAnySample (const BlockContext& context, const ShaperSettings& settings) noexcept;
+
     struct LowCutSwitches { bool pre, post; };
     LowCutSwitches updateClipFilters (const DspTuning& tuning, float rate) noexcept;
     void updateRateCoefficients (float rate) noexcept;
