@@ -137,6 +137,29 @@ TEST (ClipStage, ZeroDriveAndDriveOffLeaveOnlyTheModeDcBlockAndTheCeiling)
         }
 }
 
+// Undriven samples come out the same whether or not other samples of the call are driven.
+TEST (ClipStage, UndrivenSamplesDoNotDependOnTheRestOfTheCall)
+{
+    for (int mode : { 0, 3, 4, 9 })
+    {
+        ClipRig idle (48000.0f, 2, mode), mixed (48000.0f, 2, mode);
+        idle.setDrive (0.0f);
+        mixed.setDrive (0.0f);
+        std::fill (mixed.drive.begin() + 100, mixed.drive.end(), 0.9f);
+
+        auto a = makeSignal (2, 400, 1.4f, 0.05f, 0.004f);
+        auto b = a;
+        idle.process (a);
+        mixed.process (b);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 200; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "mode " << mode << " at " << i;
+
+        EXPECT_NE (a.getSample (0, 399), b.getSample (0, 399));
+    }
+}
+
 TEST (ClipStage, FullDriveSettlesToPushedCurveWetMixAndTrim)
 {
     // Hard on a constant input: the tone bells pass DC, so the output settles to
