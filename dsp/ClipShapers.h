@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastTanh.h"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -72,15 +74,15 @@ inline float clampUnit (float v) noexcept { return std::clamp (v, -1.0f, 1.0f); 
 inline float normalisedTanh (float x, float k) noexcept
 {
     const float kk = std::max (k, 0.05f);
-    return std::tanh (kk * x) / std::max (0.05f, std::tanh (kk));
+    return fastTanh (kk * x) / std::max (0.05f, fastTanh (kk));
 }
 
 inline float asymmetricTanhWithBias (const ModeShaperCoefficients& c, float x, float bias) noexcept
 {
     const float a = x + bias;
-    const float shaped = a >= 0.0f ? std::tanh (a * c.gainPos) / c.normPos
-                                   : std::tanh (a * c.gainNeg) / c.normNeg;
-    return shaped - std::tanh (bias * c.gainPos) / c.normPos;
+    const float shaped = a >= 0.0f ? fastTanh (a * c.gainPos) / c.normPos
+                                   : fastTanh (a * c.gainNeg) / c.normNeg;
+    return shaped - fastTanh (bias * c.gainPos) / c.normPos;
 }
 
 inline float biasedAsymmetricTanh (float x, float bias, float kPos, float kNeg) noexcept
@@ -88,9 +90,9 @@ inline float biasedAsymmetricTanh (float x, float bias, float kPos, float kNeg) 
     const float kp = std::max (kPos, 0.05f);
     const float kn = std::max (kNeg, 0.05f);
     const float a = x + bias;
-    const float shaped = a >= 0.0f ? std::tanh (kp * a) / std::max (0.05f, std::tanh (kp))
-                                   : std::tanh (kn * a) / std::max (0.05f, std::tanh (kn));
-    return shaped - std::tanh (kp * bias) / std::max (0.05f, std::tanh (kp));
+    const float shaped = a >= 0.0f ? fastTanh (kp * a) / std::max (0.05f, fastTanh (kp))
+                                   : fastTanh (kn * a) / std::max (0.05f, fastTanh (kn));
+    return shaped - fastTanh (kp * bias) / std::max (0.05f, fastTanh (kp));
 }
 
 // One-pole DC blocker on the mode state's DC slots.
@@ -125,8 +127,8 @@ inline float modeCurve (float q, float z, float envelope, float slew,
     }
     else if constexpr (Mode == 1) // Soft
     {
-        const float h = std::tanh (c.gainPos * q) / c.normPos;
-        return 0.25f * std::tanh ((0.75f * U + 1.05f) * h) + 0.75f * h;
+        const float h = fastTanh (c.gainPos * q) / c.normPos;
+        return 0.25f * fastTanh ((0.75f * U + 1.05f) * h) + 0.75f * h;
     }
     else if constexpr (Mode == 2) // Tube
     {
@@ -184,13 +186,13 @@ inline float modeCurve (float q, float z, float envelope, float slew,
 
         const float D = st[memoryState];
         const float W = std::max (0.05f, 2.5f * U + 2.1f + 0.35f * n);
-        float B = std::tanh (((0.18f * U + 0.08f) * D + q) * W) / std::max (0.05f, std::tanh (W));
+        float B = fastTanh (((0.18f * U + 0.08f) * D + q) * W) / std::max (0.05f, fastTanh (W));
         B += (1.0f - std::abs (B)) * (0.1f * U + 0.025f) * D;
         return clampUnit (B);
     }
     else if constexpr (Mode == 7) // Console
     {
-        const float a = std::tanh (c.gainPos * q) / c.normPos;
+        const float a = fastTanh (c.gainPos * q) / c.normPos;
         const float M = s.transient ? std::clamp ((4.0f * U + 2.0f) * slew * s.transientAmount, 0.0f, 1.0f) : 0.0f;
         const float L = std::clamp (0.28f * U + 0.42f + 0.18f * M, 0.0f, 1.0f);
         float G = (1.0f - L) * a + L * z;
@@ -204,7 +206,7 @@ inline float modeCurve (float q, float z, float envelope, float slew,
     {
         const float lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
         const float K = std::clamp (s.exciterAmount, 0.0f, 1.0f);
-        const float H = std::tanh (((0.45f * K + 0.15f + 0.65f * U) * (q - lp) + q) * c.gainPos) / c.normPos
+        const float H = fastTanh (((0.45f * K + 0.15f + 0.65f * U) * (q - lp) + q) * c.gainPos) / c.normPos
                       - (0.31f * K + 0.08f + 0.28f * U) * (q - lp);
         return clampUnit (H);
     }
@@ -219,9 +221,9 @@ inline float modeCurve (float q, float z, float envelope, float slew,
         if (s.memory)
             a += (0.18f * U + 0.05f) * memorySample (st[memoryState], c.memoryCoefficient, a);
 
-        const float g = a >= 0.0f ? std::tanh (c.gainPos * a) / c.normPos : std::tanh (c.gainNeg * a) / c.normNeg;
+        const float g = a >= 0.0f ? fastTanh (c.gainPos * a) / c.normPos : fastTanh (c.gainNeg * a) / c.normNeg;
         const float w = 0.35f * U + 0.2f;
-        const float m = (1.0f - w) * (g - std::tanh (c.gainPos * b) / c.normPos) + w * z;
+        const float m = (1.0f - w) * (g - fastTanh (c.gainPos * b) / c.normPos) + w * z;
         return dcBlockSample (st, s.dcBlockerPole, m);
     }
 }

@@ -12,6 +12,7 @@ constexpr float preparedLowCutHz = 20.0f;
 constexpr float lowCutOnHz = 4.999f;
 constexpr float minimumCeiling = 1.0e-7f;
 constexpr int toneUpdateInterval = 32; // host-rate samples between tone-filter updates
+constexpr int unshapedBlock = -1;      // loop variant for a call in which no sample is shaped
 
 float envelopeStep (float envelope, float level, float attack, float release) noexcept
 {
@@ -28,8 +29,15 @@ float ratioToGainReductionDb (float ratio) noexcept
 }
 } // namespace
 
+SlewSpacing SlewSpacing::forRate (float rate) noexcept
+{
+    const int spacing = std::clamp ((int) std::lroundf (rate / 44100.0f), 1, 4);
+    return { spacing, rate / ((float) spacing * 44100.0f) };
+}
+
 struct ClipStage::BlockContext
 {
+    int mode;
     float* left;
     float* right; // null for a mono block
     int factor;
@@ -55,7 +63,7 @@ void ClipStage::prepare (float oversampledRate, int maxHostSamples, int clipMode
 
     state = ClipStageState();
     clipGainReductionDb[0] = clipGainReductionDb[1] = 0.0f;
-    toneFilters.reset();
+    resetToneFilters();
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -83,7 +91,7 @@ void ClipStage::resetShaperState() noexcept
     }
 
     state.slewHistoryIndex = 0;
-    toneFilters.reset();
+    resetToneFilters();
 }
 
 void ClipStage::resetClipStage (float oversampledRate, int clipModeIndex) noexcept
@@ -120,10 +128,18 @@ template <int Mode>
 float ClipStage::shapeSampleFor (float x, float drive, float envelope, float slew, float trimGain,
                                  int channel, const ShaperSettings& settings) noexcept
 {
-    const float R = std::clamp (envelope, 0.0f, 1.0f);
-    const int ch = std::clamp (channel, 0, 1);
     const float d = std::clamp (drive, 0.0f, 1.0f);
     const auto& c = getModeShaperCoefficients (d, settings.driveShaping, Mode, settings.rate);
+    return shapeWithCoefficients<Mode> (x, c, d, envelope, slew, trimGain, channel, settings);
+}
+
+template <int Mode>
+forcedinline float ClipStage::shapeWithCoefficients (float x, const ModeShaperCoefficients& c, float drive, float envelope,
+                                                         float slew, float trimGain, int channel,
+                                                         const ShaperSettings& settings) noexcept
+{
+    const float R = std::clamp (envelope, 0.0f, 1.0f);
+    const int ch = std::clamp (channel, 0, 1);
     const float wet = c.wetMix;
     const float U = c.driveAmount;
 
@@ -135,11 +151,12 @@ float ClipStage::shapeSampleFor (float x, float drive, float envelope, float sle
     const float z = clampUnit (q);
     const float y = modeCurve<Mode> (q, z, R, slew, c, settings, state.modeState[ch][Mode]);
 
-    const float y1 = toneFilters.modeBellA[(size_t) ch].processSample (y);
-    float y2 = toneFilters.modeBellB[(size_t) ch].processSample (y1);
+    // A flat bell at rest stays exactly at rest: skipping it changes no bit of the result.
+    const float y1 = bellAPassThrough ? y : toneFilters.modeBellA[(size_t) ch].processSample (y);
+    float y2 = bellBPassThrough ? y1 : toneFilters.modeBellB[(size_t) ch].processSample (y1);
 
     if constexpr (Mode == (int) ClipModeChoice::Tape)
-        if (d > 0.000001f)
+        if (drive > 0.000001f)
             y2 = toneFilters.tapeLowPass[(size_t) ch].processSample (y2);
 
     const float out = (x + (y2 - x) * wet) * trimGain;
@@ -159,6 +176,22 @@ float ClipStage::shapeSampleClamped (float x, int mode, float drive, float envel
                                      int channel, const ShaperSettings& settings) noexcept
 {
     return clampUnit (shapeSample (x, mode, drive, envelope, slew, trimGain, channel, settings));
+}
+
+bool ClipStage::isShapingAnySample (const BlockContext& ctx, const ShaperSettings& settings) noexcept
+{
+    if (! settings.driveShaping)
+        return false;
+
+    for (int j = 0; j < ctx.numHostSamples; ++j)
+    {
+        const auto& c = getModeShaperCoefficients (std::clamp (ctx.drive[j], 0.0f, 1.0f), true, ctx.mode, settings.rate);
+
+        if (c.wetMix > 1.0e-8f || c.driveAmount > 1.0e-8f)
+            return true;
+    }
+
+    return false;
 }
 
 ClipStage::LowCutSwitches ClipStage::updateClipFilters (const DspTuning& tuning, float rate) noexcept
@@ -181,6 +214,19 @@ ClipStage::LowCutSwitches ClipStage::updateClipFilters (const DspTuning& tuning,
     }
 
     return { fPre >= lowCutOnHz, fPost >= lowCutOnHz };
+}
+
+void ClipStage::resetToneFilters() noexcept
+{
+    toneFilters.reset();
+    bellAPassThrough = bellBPassThrough = false;
+}
+
+void ClipStage::updateToneFilters (int mode, float drive, float rate, const DspTuning& tuning) noexcept
+{
+    toneFilters.updateModeEqFilters (mode, driveEqCurve (drive), rate, tuning);
+    bellAPassThrough = toneFilters.modeBellA[0].isIdentityWithZeroState() && toneFilters.modeBellA[1].isIdentityWithZeroState();
+    bellBPassThrough = toneFilters.modeBellB[0].isIdentityWithZeroState() && toneFilters.modeBellB[1].isIdentityWithZeroState();
 }
 
 void ClipStage::updateRateCoefficients (float rate) noexcept
@@ -241,21 +287,24 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
 
     const bool stereo = numChannels >= 2;
 
-    toneFilters.updateModeEqFilters (mode, driveEqCurve (std::clamp (drivePerSample[0], 0.0f, 1.0f)), rate, tuning);
+    updateToneFilters (mode, std::clamp (drivePerSample[0], 0.0f, 1.0f), rate, tuning);
 
-    const int spacing = std::clamp ((int) std::lroundf (rate / 44100.0f), 1, 4);
+    const auto slew = SlewSpacing::forRate (rate);
 
-    if (state.slewHistoryIndex >= spacing)
+    if (state.slewHistoryIndex >= slew.spacing)
         state.slewHistoryIndex = 0;
 
     dcBlock.updateForMode (mode, rate);
 
-    BlockContext context { block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
+    BlockContext context { mode, block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
                            factor, numHostSamples, ceilingPerSample.data(), drivePerSample.data(), rate, dualMono,
-                           lowCuts.pre, lowCuts.post, spacing, rate / ((float) spacing * 44100.0f),
+                           lowCuts.pre, lowCuts.post, slew.spacing, slew.scale,
                            &settings, &tuning, { 1.0f, 1.0f } };
 
-    dispatchClipMode (mode, [&] (auto m) { runClipLoop<decltype (m)::value> (context); });
+    if (isShapingAnySample (context, settings))
+        dispatchClipMode (mode, [&] (auto m) { runClipLoop<decltype (m)::value> (context); });
+    else
+        runClipLoop<unshapedBlock> (context);
 
     const float left = ratioToGainReductionDb (context.minimumRatio[0]);
     const float right = stereo ? ratioToGainReductionDb (context.minimumRatio[1]) : left;
@@ -271,11 +320,17 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
 }
 
 template <int Mode>
-float ClipStage::clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew,
-                             BlockContext& ctx, const ShaperSettings& settings) noexcept
+forcedinline float ClipStage::clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew,
+                                              float envelope, const ModeShaperCoefficients& c, BlockContext& ctx,
+                                              const ShaperSettings& settings) noexcept
 {
     const float normalised = x / ceiling;
-    const float u = clampUnit (shapeSampleFor<Mode> (normalised, drive, state.envelope[channel], slew, trimGain, channel, settings));
+    float u;
+
+    if constexpr (Mode == unshapedBlock)
+        u = clampUnit (dcBlock.applyModeDcBlock (channel, normalised)); // what every shaper does without drive
+    else
+        u = clampUnit (shapeWithCoefficients<Mode> (normalised, c, drive, envelope, slew, trimGain, channel, settings));
 
     if (std::abs (normalised) > 1.0f)
         ctx.minimumRatio[channel] = std::min (ctx.minimumRatio[channel],
@@ -298,7 +353,21 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
     const float slewScale = ctx.slewScale;
     const float attack = envelopeAttack;
     const float release = envelopeRelease;
-    auto& st = state;
+
+    // Locals for the per-sample recurrences, so that writing the output cannot force them to memory.
+    float envelopeL = state.envelope[0], envelopeR = state.envelope[1];
+    float previousL = state.previousSample[0], previousR = state.previousSample[1];
+    int slot = state.slewHistoryIndex;
+
+    // The drive holds for a whole host-rate sample and mostly for the whole call; the shaper's
+    // coefficients are fetched again only when it moves.
+    constexpr bool shaping = Mode != unshapedBlock;
+    float coefficientDrive = std::clamp (ctx.drive[0], 0.0f, 1.0f);
+    ModeShaperCoefficients c;
+
+    if constexpr (shaping)
+        c = getModeShaperCoefficients (coefficientDrive, settings.driveShaping, Mode, settings.rate);
+    int toneUpdateCountdown = toneUpdateInterval;
 
     for (int j = 0; j < ctx.numHostSamples; ++j)
     {
@@ -306,8 +375,17 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
         const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
         const float trimGain = trimGainPerSample[(size_t) j];
 
-        if (j > 0 && j % toneUpdateInterval == 0)
-            toneFilters.updateModeEqFilters (Mode, driveEqCurve (drive), ctx.rate, *ctx.tuning);
+        if (toneUpdateCountdown-- == 0)
+        {
+            updateToneFilters (ctx.mode, drive, ctx.rate, *ctx.tuning);
+            toneUpdateCountdown = toneUpdateInterval - 1;
+        }
+
+        if (shaping && drive != coefficientDrive)
+        {
+            c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
+            coefficientDrive = drive;
+        }
 
         for (int k = 0; k < ctx.factor; ++k)
         {
@@ -327,43 +405,48 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
             if (stereo)
             {
                 const float linked = std::sqrt ((x * x + y * y) / 2.0f);
-                const float levelL = ctx.dualMono ? std::abs (x) : linked;
-                const float levelR = ctx.dualMono ? std::abs (y) : linked;
-                st.envelope[0] = envelopeStep (st.envelope[0], levelL, attack, release);
-                st.envelope[1] = envelopeStep (st.envelope[1], levelR, attack, release);
+                envelopeL = envelopeStep (envelopeL, ctx.dualMono ? std::abs (x) : linked, attack, release);
+                envelopeR = envelopeStep (envelopeR, ctx.dualMono ? std::abs (y) : linked, attack, release);
             }
             else
             {
-                st.envelope[0] = envelopeStep (st.envelope[0], std::abs (x), attack, release);
+                envelopeL = envelopeStep (envelopeL, std::abs (x), attack, release);
             }
 
             // Slope per 44.1 kHz sample: compare samples that far apart at high rates.
-            float xOld = st.previousSample[0];
-            float yOld = st.previousSample[1];
+            float xOld = previousL;
+            float yOld = previousR;
 
             if (spacing > 1)
             {
-                const int slot = st.slewHistoryIndex;
-                xOld = st.slewHistory[0][slot];
-                yOld = st.slewHistory[1][slot];
-                st.slewHistory[0][slot] = x;
-                st.slewHistory[1][slot] = y;
-                st.slewHistoryIndex = slot + 1 == spacing ? 0 : slot + 1;
+                xOld = state.slewHistory[0][slot];
+                yOld = state.slewHistory[1][slot];
+                state.slewHistory[0][slot] = x;
+                state.slewHistory[1][slot] = y;
+                slot = slot + 1 == spacing ? 0 : slot + 1;
             }
 
             const float slewL = std::abs (x - xOld) * slewScale;
             const float slewR = stereo ? std::abs (y - yOld) * slewScale : slewL;
-            st.previousSample[0] = x;
-            st.previousSample[1] = y;
+            previousL = x;
+            previousR = y;
 
             const float slewLinked = std::max (slewL, slewR);
-            ctx.left[i] = clipSample<Mode> (x, 0, ceiling, drive, trimGain, ctx.dualMono ? slewL : slewLinked, ctx, settings);
+            ctx.left[i] = clipSample<Mode> (x, 0, ceiling, drive, trimGain, ctx.dualMono ? slewL : slewLinked,
+                                            envelopeL, c, ctx, settings);
 
             if (stereo)
-                ctx.right[i] = clipSample<Mode> (y, 1, ceiling, drive, trimGain, ctx.dualMono ? slewR : slewLinked, ctx, settings);
+                ctx.right[i] = clipSample<Mode> (y, 1, ceiling, drive, trimGain, ctx.dualMono ? slewR : slewLinked,
+                                                 envelopeR, c, ctx, settings);
 
             dcBlock.advanceCrossfade();
         }
     }
+
+    state.envelope[0] = envelopeL;
+    state.envelope[1] = envelopeR;
+    state.previousSample[0] = previousL;
+    state.previousSample[1] = previousR;
+    state.slewHistoryIndex = slot;
 }
 } // namespace vantorelli

@@ -23,6 +23,16 @@ struct ClipStageState
     float modeState[2][numClipModes][numModeStateSlots] {};
 };
 
+// Slope measurement: at high rates the slope compares samples 44.1 kHz apart (spacing, 1..4) and is
+// scaled to a per-44.1-kHz-sample value.
+struct SlewSpacing
+{
+    int spacing;
+    float scale;
+
+    static SlewSpacing forRate (float rate) noexcept;
+};
+
 // The clipper: level and slope detection, normalisation to the ceiling, the clip-mode shapers with
 // their tone filters and DC blocks, the optional pre/post low cuts, the ceiling clamp and the gain
 // reduction it caused. Runs on the oversampled block (or the host-rate block at factor 1).
@@ -83,12 +93,19 @@ private:
     template <int Mode>
     void runClipLoop (BlockContext& context) noexcept;
     template <int Mode>
-    float clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew,
-                      BlockContext& context, const ShaperSettings& settings) noexcept;
+    float shapeWithCoefficients (float x, const ModeShaperCoefficients& c, float drive, float envelope, float slew,
+                                 float trimGain, int channel, const ShaperSettings& settings) noexcept;
+    template <int Mode>
+    float clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew, float envelope,
+                      const ModeShaperCoefficients& c, BlockContext& context, const ShaperSettings& settings) noexcept;
+
+    bool isShapingAnySample (const BlockContext& context, const ShaperSettings& settings) noexcept;
 
     struct LowCutSwitches { bool pre, post; };
     LowCutSwitches updateClipFilters (const DspTuning& tuning, float rate) noexcept;
     void updateRateCoefficients (float rate) noexcept;
+    void resetToneFilters() noexcept;
+    void updateToneFilters (int mode, float drive, float rate, const DspTuning& tuning) noexcept;
 
     ClipStageState state;
     ModeShaperCoefficients shaperCoefficients;
@@ -105,6 +122,8 @@ private:
 
     ModeDcBlock dcBlock;
     ModeToneFilters toneFilters;
+    bool bellAPassThrough = false;
+    bool bellBPassThrough = false;
 
     std::vector<float> trimGainPerSample;
 };
