@@ -409,6 +409,39 @@ TEST (TruePeakDetector, EstimateLagsTheInputByTwelveSamples)
         EXPECT_EQ (detector.processSample (0.0f, coefficients), 0.0f);
 }
 
+// The four-at-a-time block path and the one-sample path give identical bits, however the input
+// is cut into blocks (the history wraps every few hundred samples).
+TEST (TruePeakDetector, BlockAndSampleProcessingAgreeExactly)
+{
+    TruePeakDetector::PhaseCoefficients coefficients;
+    TruePeakDetector::designPhaseCoefficients (coefficients);
+    TruePeakDetector::BlockCoefficients spread;
+    TruePeakDetector::spreadForBlocks (coefficients, spread);
+
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> level (-1.5f, 1.5f);
+    std::vector<float> input (2000);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = i % 300 < 150 ? level (random) : static_cast<float> (std::sin (0.9 * static_cast<double> (i)));
+
+    TruePeakDetector bySample;
+    std::vector<float> expected;
+    for (const float x : input)
+        expected.push_back (bySample.processSample (x, coefficients));
+
+    for (const int blockSize : { 1, 3, 4, 5, 64, 233, 2000 })
+    {
+        TruePeakDetector byBlock;
+        std::vector<float> estimates (input.size());
+        for (std::size_t start = 0; start < input.size(); start += static_cast<std::size_t> (blockSize))
+        {
+            const int n = std::min (blockSize, static_cast<int> (input.size() - start));
+            byBlock.processBlock (input.data() + start, estimates.data() + start, n, spread);
+        }
+        EXPECT_EQ (estimates, expected) << blockSize;
+    }
+}
+
 // The smoother against a plain restatement: minimum over the last n targets, one-pole release,
 // mean of the last n gains.
 TEST (LookaheadGainSmoother, MatchesSlidingMinimumReleaseAndMean)
