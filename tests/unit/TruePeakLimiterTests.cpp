@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -323,30 +324,36 @@ TEST (TruePeakLimiter, ControlsTakeEffectWithTheirFrame)
     }
 }
 
-// After reset the limiter behaves exactly like a fresh one, and the output never depends on how
-// the signal is cut into blocks.
+// After reset the limiter behaves exactly like a fresh one, even after a non-finite sample went
+// through it, and the output never depends on how the signal is cut into blocks.
 TEST (TruePeakLimiter, ResetAndBlockingLeaveNoTrace)
 {
     constexpr int length = 3000;
-    const auto loud = sine (length, 0.013, 0.0, 3.0);
+    auto loud = sine (length, 0.013, 0.0, 3.0);
+    loud[1234] = std::numeric_limits<float>::quiet_NaN();
     const auto test = sine (length, 0.21, 0.4, 1.5);
+    const auto quiet = sine (length, 0.07, 0.0, 0.2);
     const auto ceiling = constant (length, 0.7f), ones = constant (length, 1.0f);
 
-    TruePeakLimiter fresh;
-    fresh.prepare (48000.0);
-    const auto reference = runLimiter (fresh, test, test, ceiling, ones, false, length);
-    EXPECT_LT (reference.smallest.left, 0.5f);
-
-    TruePeakLimiter used;
-    used.prepare (48000.0);
-    runLimiter (used, loud, loud, ceiling, ones, true);
-    used.reset();
-    for (const int blockSize : { 1, 7, 96, 4096 })
+    for (const bool dualMono : { false, true })
     {
-        const auto run = runLimiter (used, test, test, ceiling, ones, false, blockSize);
-        EXPECT_EQ (run.left, reference.left) << blockSize;
-        EXPECT_EQ (run.right, reference.right) << blockSize;
+        TruePeakLimiter fresh;
+        fresh.prepare (48000.0);
+        const auto reference = runLimiter (fresh, test, quiet, ceiling, ones, dualMono, length);
+        EXPECT_LT (reference.smallest.left, 0.5f);
+
+        TruePeakLimiter used;
+        used.prepare (48000.0);
+        const auto poisoned = runLimiter (used, loud, loud, ceiling, ones, false);
+        ASSERT_TRUE (std::any_of (poisoned.left.begin(), poisoned.left.end(), [] (float y) { return std::isnan (y); }));
         used.reset();
+        for (const int blockSize : { 1, 7, 96, 4096 })
+        {
+            const auto run = runLimiter (used, test, quiet, ceiling, ones, dualMono, blockSize);
+            EXPECT_EQ (run.left, reference.left) << dualMono << ' ' << blockSize;
+            EXPECT_EQ (run.right, reference.right) << dualMono << ' ' << blockSize;
+            used.reset();
+        }
     }
 }
 
