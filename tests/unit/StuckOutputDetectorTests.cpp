@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -161,5 +162,53 @@ TEST (StuckOutputDetector, BlockReportsAFiringInsideIt)
     EXPECT_EQ (detector.getStuckCount(), 0);
     detector.reset();
     EXPECT_EQ (allocations.getCount(), 0);
+}
+
+// The stereo block form against two one-sample detectors, on signals that stick, move, go
+// silent and carry non-finite samples, cut into blocks of several sizes.
+TEST (StuckOutputDetector, StereoBlockMatchesTwoSingleDetectors)
+{
+    const auto settings = StuckOutputDetector::Settings::forHostRate (8000.0); // fires after 4000 samples
+    constexpr int length = 60000;
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+    std::vector<float> outL (length), dryL (length), outR (length), dryR (length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto k = static_cast<std::size_t> (i);
+        const int segment = i / 7000;
+        dryL[k] = segment % 3 == 2 ? 0.0f : noise (random);
+        dryR[k] = segment % 4 == 1 ? 0.25f : noise (random);
+        outL[k] = segment % 2 == 0 ? 0.1f : dryL[k];
+        outR[k] = segment % 3 == 0 ? -0.2f : 0.5f * dryR[k];
+        if (i % 997 == 0)
+            outL[k] = std::numeric_limits<float>::quiet_NaN();
+        if (i % 1499 == 0)
+            dryR[k] = std::numeric_limits<float>::infinity();
+    }
+
+    StuckOutputDetector singleL, singleR, stereoL, stereoR;
+    int firings = 0;
+    const int blockSizes[] = { 1, 17, 512, 4096, 333 };
+    for (int start = 0, b = 0; start < length; ++b)
+    {
+        const int n = std::min (blockSizes[b % 5], length - start);
+        bool singleFired = false;
+        for (int i = start; i < start + n; ++i)
+        {
+            const auto k = static_cast<std::size_t> (i);
+            const bool l = singleL.process (outL[k], dryL[k], settings);
+            const bool r = singleR.process (outR[k], dryR[k], settings);
+            singleFired = singleFired || l || r;
+        }
+        const bool stereoFired = StuckOutputDetector::processStereoBlock (stereoL, stereoR, outL.data() + start, dryL.data() + start,
+                                                                          outR.data() + start, dryR.data() + start, n, settings);
+        ASSERT_EQ (stereoFired, singleFired) << start;
+        ASSERT_EQ (stereoL.getStuckCount(), singleL.getStuckCount()) << start;
+        ASSERT_EQ (stereoR.getStuckCount(), singleR.getStuckCount()) << start;
+        firings += singleFired ? 1 : 0;
+        start += n;
+    }
+    EXPECT_GT (firings, 0);
 }
 } // namespace
