@@ -1,5 +1,7 @@
 #include "dsp/LookaheadGainSmoother.h"
 
+#include <algorithm>
+
 namespace vantorelli
 {
 namespace
@@ -29,5 +31,58 @@ void LookaheadGainSmoother::reset() noexcept
     std::fill (window.begin(), window.end(), 1.0f);
     windowPosition = 0;
     windowSum = static_cast<double> (window.size());
+}
+// The state lives in locals for the length of the block so that the per-sample chain stays in
+// registers.
+void LookaheadGainSmoother::processBlock (const float* targetGains, float* gains, int numSamples,
+                                          float releaseCoefficient) noexcept
+{
+    QueueEntry* const q = queue.data();
+    float* const w = window.data();
+    const std::uint64_t capacity = queue.size();
+    const std::uint64_t n = window.size();
+    const double length = static_cast<double> (n);
+
+    std::uint64_t head = queueHead, size = queueSize, counter = sampleCounter, position = windowPosition;
+    double sum = windowSum;
+    float g = gain;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float target = targetGains[i];
+
+        // Targets n or more samples old leave the front.
+        while (size > 0 && counter - q[head].sampleIndex >= n)
+        {
+            head = head + 1 == capacity ? 0 : head + 1;
+            --size;
+        }
+
+        // Targets at or above the new one can never be the minimum again.
+        std::uint64_t back = head + size; // one past the back, unwrapped
+        while (size > 0 && q[back - 1 >= capacity ? back - 1 - capacity : back - 1].value >= target)
+        {
+            --back;
+            --size;
+        }
+
+        q[back >= capacity ? back - capacity : back] = { counter, target };
+        ++size;
+        ++counter;
+
+        g = std::min (releaseCoefficient * g + (1.0f - releaseCoefficient), q[head].value);
+
+        sum += static_cast<double> (g) - static_cast<double> (w[position]);
+        w[position] = g;
+        position = position + 1 == n ? 0 : position + 1;
+        gains[i] = static_cast<float> (std::clamp (sum / length, 0.0, 1.0));
+    }
+
+    queueHead = head;
+    queueSize = size;
+    sampleCounter = counter;
+    windowPosition = position;
+    windowSum = sum;
+    gain = g;
 }
 } // namespace vantorelli

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +20,9 @@ public:
     void reset() noexcept;
 
     float process (float targetGain, float releaseCoefficient) noexcept;
+
+    // process over a block: gains[i] is the result for targetGains[i].
+    void processBlock (const float* targetGains, float* gains, int numSamples, float releaseCoefficient) noexcept;
 
     int getWindowLength() const noexcept { return static_cast<int> (window.size()); }
 
@@ -43,32 +45,8 @@ private:
 
 inline float LookaheadGainSmoother::process (float targetGain, float releaseCoefficient) noexcept
 {
-    const std::uint64_t capacity = queue.size();
-    const std::uint64_t n = window.size();
-
-    while (queueSize > 0 && sampleCounter - queue[queueHead].sampleIndex >= n)
-    {
-        queueHead = queueHead + 1 == capacity ? 0 : queueHead + 1;
-        --queueSize;
-    }
-
-    auto backSlot = [&]() noexcept {
-        const std::uint64_t slot = queueHead + queueSize - 1;
-        return slot >= capacity ? slot - capacity : slot;
-    };
-
-    while (queueSize > 0 && queue[backSlot()].value >= targetGain)
-        --queueSize;
-
-    ++queueSize;
-    queue[backSlot()] = { sampleCounter, targetGain };
-    ++sampleCounter;
-
-    gain = std::min (releaseCoefficient * gain + (1.0f - releaseCoefficient), queue[queueHead].value);
-
-    windowSum += static_cast<double> (gain) - static_cast<double> (window[windowPosition]);
-    window[windowPosition] = gain;
-    windowPosition = windowPosition + 1 == n ? 0 : windowPosition + 1;
-    return static_cast<float> (std::clamp (windowSum / static_cast<double> (n), 0.0, 1.0));
+    float result;
+    processBlock (&targetGain, &result, 1, releaseCoefficient);
+    return result;
 }
 } // namespace vantorelli

@@ -28,17 +28,31 @@ public:
     // Runs process over a block; true when the count reached the trigger length at any sample.
     bool processBlock (const float* output, const float* dry, int numSamples, const Settings& settings) noexcept;
 
-    int getStuckCount() const noexcept { return stuckCount; }
+    // processBlock for a left and a right detector at once, with identical results; true when
+    // either fired.
+    static bool processStereoBlock (StuckOutputDetector& left, StuckOutputDetector& right,
+                                    const float* outputLeft, const float* dryLeft,
+                                    const float* outputRight, const float* dryRight,
+                                    int numSamples, const Settings& settings) noexcept;
+
+    int getStuckCount() const noexcept { return state.stuckCount; }
 
 private:
-    float outputMean = 0.0f;
-    float outputDeviation = 0.0f;
-    float outputChange = 0.0f;
-    float dryMean = 0.0f;
-    float dryDeviation = 0.0f;
-    float dryChange = 0.0f;
-    float previousOutput = 0.0f;
-    float previousDry = 0.0f;
-    int stuckCount = 0;
+    struct State
+    {
+        float outputMean = 0.0f;      // one-pole 40 ms
+        float outputDeviation = 0.0f; // distance from the mean, one-pole 12 ms
+        float outputChange = 0.0f;    // sample-to-sample change, one-pole 12 ms
+        float dryMean = 0.0f;
+        float dryDeviation = 0.0f;
+        float dryChange = 0.0f;
+        float previousOutput = 0.0f;
+        float previousDry = 0.0f;
+        int stuckCount = 0; // consecutive stuck samples, capped at the trigger length
+    };
+
+    State state;
+
+    static bool step (State& s, float output, float dry, const Settings& settings) noexcept;
 };
 } // namespace vantorelli

@@ -2,6 +2,11 @@
 
 #include <iterator>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define VANTORELLI_TRUE_PEAK_SSE 1
+#endif
+
 namespace vantorelli
 {
 namespace
@@ -27,6 +32,54 @@ double kaiserWindow (double d)
         return 0.0;
     return besselI0 (beta * std::sqrt (1.0 - d * d)) / besselI0 (beta);
 }
+
+// max as the SSE instruction computes it (the first operand only when it is greater), so that the
+// scalar and the four-lane paths agree bit for bit.
+inline float maxOf (float a, float b) noexcept
+{
+    return a > b ? a : b;
+}
+
+// The largest magnitude among m and, where m is a local maximum of magnitude curved towards zero
+// (m x (a - 2m + n) < 0), the vertex of the parabola through a, m, n.
+inline float raisedMagnitude (float a, float m, float n) noexcept
+{
+    const float curvature = a - 2.0f * m + n;
+    const float spread = a - n;
+    const float vertex = std::abs (m - spread * spread / (8.0f * curvature));
+    const float magnitude = std::abs (m);
+    const bool localMaximum = magnitude >= std::abs (a) && magnitude >= std::abs (n) && m * curvature < 0.0f;
+    return localMaximum ? maxOf (magnitude, vertex) : magnitude;
+}
+
+#if VANTORELLI_TRUE_PEAK_SSE
+// raisedMagnitude on four lanes, with the same operations in the same order.
+inline __m128 raisedMagnitude (__m128 a, __m128 m, __m128 n) noexcept
+{
+    const __m128 signMask = _mm_set1_ps (-0.0f);
+    const __m128 curvature = _mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (_mm_set1_ps (2.0f), m)), n);
+    const __m128 spread = _mm_sub_ps (a, n);
+    const __m128 quotient = _mm_div_ps (_mm_mul_ps (spread, spread), _mm_mul_ps (_mm_set1_ps (8.0f), curvature));
+    const __m128 vertex = _mm_andnot_ps (signMask, _mm_sub_ps (m, quotient));
+    const __m128 magnitude = _mm_andnot_ps (signMask, m);
+    const __m128 localMaximum = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (magnitude, _mm_andnot_ps (signMask, a)),
+                                                        _mm_cmpge_ps (magnitude, _mm_andnot_ps (signMask, n))),
+                                            _mm_cmplt_ps (_mm_mul_ps (m, curvature), _mm_setzero_ps()));
+    const __m128 raised = _mm_max_ps (magnitude, vertex);
+    return _mm_or_ps (_mm_and_ps (localMaximum, raised), _mm_andnot_ps (localMaximum, magnitude));
+}
+
+// [first, v0, v1, v2]: the lane before each lane.
+inline __m128 previousLanes (__m128 v, float first) noexcept
+{
+    return _mm_move_ss (_mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (first));
+}
+
+inline float lastLane (__m128 v) noexcept
+{
+    return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3)));
+}
+#endif
 } // namespace
 
 void TruePeakDetector::designPhaseCoefficients (PhaseCoefficients& coefficients)
@@ -48,11 +101,103 @@ void TruePeakDetector::designPhaseCoefficients (PhaseCoefficients& coefficients)
     }
 }
 
+void TruePeakDetector::spreadForBlocks (const PhaseCoefficients& coefficients, BlockCoefficients& spread)
+{
+    for (int phase = 0; phase < numPhases; ++phase)
+        for (int k = 0; k < numTaps; ++k)
+            std::fill (std::begin (spread.taps[phase][k]), std::end (spread.taps[phase][k]), coefficients[phase][k]);
+}
+
 void TruePeakDetector::reset() noexcept
 {
     std::fill (std::begin (history), std::end (history), 0.0f);
-    historyIndex = 0;
+    historyFill = numTaps - 1;
     previousPhase3 = 0.0f;
     previousEstimate = 0.0f;
+}
+
+void TruePeakDetector::wrapHistory() noexcept
+{
+    std::copy (history + historyLength - (numTaps - 1), history + historyLength, history);
+    historyFill = numTaps - 1;
+}
+
+template <int stride>
+float TruePeakDetector::estimateOne (int first, const float* taps) noexcept
+{
+    const float* p = history + first;
+    float u[numPhases];
+    for (int phase = 0; phase < numPhases; ++phase)
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < numTaps; ++k)
+            sum += taps[(phase * numTaps + k) * stride] * p[k];
+        u[phase] = sum;
+    }
+
+    const float b = p[11];
+    const float c = p[12];
+    const float estimate = maxOf (maxOf (raisedMagnitude (previousPhase3, b, u[0]), raisedMagnitude (b, u[0], u[1])),
+                                  maxOf (raisedMagnitude (u[0], u[1], u[2]), raisedMagnitude (u[1], u[2], c)));
+    previousPhase3 = u[2];
+    const float result = maxOf (previousEstimate, estimate);
+    previousEstimate = estimate;
+    return result;
+}
+
+float TruePeakDetector::processSample (float x, const PhaseCoefficients& phaseCoefficients) noexcept
+{
+    history[historyFill] = x;
+    const float result = estimateOne<1> (historyFill - (numTaps - 1), &phaseCoefficients[0][0]);
+    if (++historyFill == historyLength)
+        wrapHistory();
+    return result;
+}
+
+void TruePeakDetector::processBlock (const float* input, float* estimates, int numSamples,
+                                     const BlockCoefficients& coefficients) noexcept
+{
+    while (numSamples > 0)
+    {
+        const int chunk = std::min (numSamples, historyLength - historyFill);
+        std::copy (input, input + chunk, history + historyFill);
+        int first = historyFill - (numTaps - 1);
+        int i = 0;
+
+#if VANTORELLI_TRUE_PEAK_SSE
+        // Lanes are four consecutive samples; each sum runs over the taps in order, as in estimateOne.
+        for (; i + 4 <= chunk; i += 4, first += 4)
+        {
+            const float* p = history + first;
+            __m128 u1 = _mm_setzero_ps(), u2 = _mm_setzero_ps(), u3 = _mm_setzero_ps();
+            for (int k = 0; k < numTaps; ++k)
+            {
+                const __m128 x = _mm_loadu_ps (p + k);
+                u1 = _mm_add_ps (u1, _mm_mul_ps (_mm_load_ps (coefficients.taps[0][k]), x));
+                u2 = _mm_add_ps (u2, _mm_mul_ps (_mm_load_ps (coefficients.taps[1][k]), x));
+                u3 = _mm_add_ps (u3, _mm_mul_ps (_mm_load_ps (coefficients.taps[2][k]), x));
+            }
+            const __m128 b = _mm_loadu_ps (p + 11);
+            const __m128 c = _mm_loadu_ps (p + 12);
+
+            const __m128 estimate = _mm_max_ps (_mm_max_ps (raisedMagnitude (previousLanes (u3, previousPhase3), b, u1),
+                                                            raisedMagnitude (b, u1, u2)),
+                                                _mm_max_ps (raisedMagnitude (u1, u2, u3), raisedMagnitude (u2, u3, c)));
+            _mm_storeu_ps (estimates + i, _mm_max_ps (previousLanes (estimate, previousEstimate), estimate));
+
+            previousPhase3 = lastLane (u3);
+            previousEstimate = lastLane (estimate);
+        }
+#endif
+        for (; i < chunk; ++i, ++first)
+            estimates[i] = estimateOne<4> (first, &coefficients.taps[0][0][0]);
+
+        historyFill += chunk;
+        if (historyFill == historyLength)
+            wrapHistory();
+        input += chunk;
+        estimates += chunk;
+        numSamples -= chunk;
+    }
 }
 } // namespace vantorelli

@@ -66,6 +66,7 @@ void TruePeakLimiter::prepare (double sampleRate)
 
     releaseCoefficient = static_cast<float> (std::exp (-1.0 / (rate * releaseSeconds)));
     TruePeakDetector::designPhaseCoefficients (phaseCoefficients);
+    TruePeakDetector::spreadForBlocks (phaseCoefficients, blockCoefficients);
     reset();
 }
 
@@ -85,34 +86,50 @@ TruePeakLimiter::BlockGains TruePeakLimiter::process (float* left, float* right,
                                                       int numSamples) noexcept
 {
     BlockGains smallest;
+    for (int start = 0; start < numSamples; start += stretchLength)
+    {
+        const int n = std::min (stretchLength, numSamples - start);
+        processStretch (left + start, right != nullptr ? right + start : nullptr, ceilingPerSample + start,
+                        outputGainPerSample + start, dualMono, n, smallest);
+    }
+    return smallest;
+}
+
+void TruePeakLimiter::processStretch (float* left, float* right, const float* ceilingPerSample,
+                                      const float* outputGainPerSample, bool dualMono, int numSamples,
+                                      BlockGains& smallest) noexcept
+{
+    const float* rightIn = right != nullptr ? right : silence;
+    leftDetector.processBlock (left, peaksLeft, numSamples, blockCoefficients);
+    rightDetector.processBlock (rightIn, peaksRight, numSamples, blockCoefficients);
+
     const std::uint64_t length = ring.size();
     constexpr std::uint64_t detectorDelay = TruePeakDetector::delaySamples;
+    std::uint64_t index = ringIndex;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float inL = left[i];
-        const float inR = right != nullptr ? right[i] : 0.0f;
-
-        const float peakL = leftDetector.processSample (inL, phaseCoefficients);
-        const float peakR = rightDetector.processSample (inR, phaseCoefficients);
-
         // The estimate describes the signal 12 samples back: compare it with that sample's ceiling.
-        const std::uint64_t ceilingSlot = ringIndex >= detectorDelay ? ringIndex - detectorDelay
-                                                                     : ringIndex + length - detectorDelay;
-        const float ceilingThen = ring[ceilingSlot].ceiling;
+        const float ceilingThen = ring[index >= detectorDelay ? index - detectorDelay : index + length - detectorDelay].ceiling;
+        targetsLeft[i] = targetGain (peaksLeft[i], ceilingThen);
+        targetsRight[i] = targetGain (peaksRight[i], ceilingThen);
+        targetsLinked[i] = std::min (targetsLeft[i], targetsRight[i]);
 
-        const float targetL = targetGain (peakL, ceilingThen);
-        const float targetR = targetGain (peakR, ceilingThen);
-        float gainL = leftSmoother.process (targetL, releaseCoefficient);
-        float gainR = rightSmoother.process (targetR, releaseCoefficient);
-        const float gainLinked = linkedSmoother.process (std::min (targetL, targetR), releaseCoefficient);
+        leaving[i] = ring[index];
+        ring[index] = { left[i], rightIn[i], ceilingPerSample[i], outputGainPerSample[i], dualMono };
+        index = index + 1 == length ? 0 : index + 1;
+    }
+    ringIndex = index;
 
-        const DelayedFrame old = ring[ringIndex];
-        ring[ringIndex] = { inL, inR, ceilingPerSample[i], outputGainPerSample[i], dualMono };
-        ringIndex = ringIndex + 1 == length ? 0 : ringIndex + 1;
+    leftSmoother.processBlock (targetsLeft, gainsLeft, numSamples, releaseCoefficient);
+    rightSmoother.processBlock (targetsRight, gainsRight, numSamples, releaseCoefficient);
+    linkedSmoother.processBlock (targetsLinked, gainsLinked, numSamples, releaseCoefficient);
 
-        if (! old.dualMono)
-            gainL = gainR = gainLinked;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const DelayedFrame& old = leaving[i];
+        const float gainL = old.dualMono ? gainsLeft[i] : gainsLinked[i];
+        const float gainR = old.dualMono ? gainsRight[i] : gainsLinked[i];
 
         // Clamping a sample already inside the ceiling leaves it unchanged, so both are clamped.
         const float outL = std::clamp (old.left * gainL, -old.ceiling, old.ceiling);
@@ -125,6 +142,5 @@ TruePeakLimiter::BlockGains TruePeakLimiter::process (float* left, float* right,
         smallest.left = std::min (smallest.left, gainL);
         smallest.right = std::min (smallest.right, gainR);
     }
-    return smallest;
 }
 } // namespace vantorelli

@@ -61,9 +61,28 @@ public:
 private:
     LookaheadGainSmoother leftSmoother, rightSmoother, linkedSmoother;
     TruePeakDetector leftDetector, rightDetector;
-    alignas (16) TruePeakDetector::PhaseCoefficients phaseCoefficients {};
+    TruePeakDetector::PhaseCoefficients phaseCoefficients {};
+    TruePeakDetector::BlockCoefficients blockCoefficients {};
     std::vector<DelayedFrame> ring;
     std::uint64_t ringIndex = 0; // next entry to read and overwrite, kept inside [0, ring.size())
     float releaseCoefficient = 1.0f;
+
+    // Work arrays for one stretch of a block: the detectors, the gain computers and the ring each
+    // run over the whole stretch in turn, keeping their state in registers.
+    static constexpr int stretchLength = 64;
+    float peaksLeft[stretchLength] {};
+    float peaksRight[stretchLength] {};
+    float targetsLeft[stretchLength] {};
+    float targetsRight[stretchLength] {};
+    float targetsLinked[stretchLength] {};
+    float gainsLeft[stretchLength] {};
+    float gainsRight[stretchLength] {};
+    float gainsLinked[stretchLength] {};
+    DelayedFrame leaving[stretchLength] {};
+    float silence[stretchLength] {}; // the right channel of a mono block
+
+    void processStretch (float* left, float* right, const float* ceilingPerSample,
+                         const float* outputGainPerSample, bool dualMono, int numSamples,
+                         BlockGains& smallest) noexcept;
 };
 } // namespace vantorelli

@@ -1,20 +1,16 @@
 #pragma once
 
-#include <cstddef>
-
-// Counts global operator new calls made on the calling thread while a ScopedAllocationCount is
-// alive. Other tests, and other threads, are unaffected.
 namespace vantorelli::test
 {
-class ScopedAllocationCount
+// Counts operator new calls made on the current thread while an instance is alive.
+class ScopedAllocationCounter
 {
 public:
-    ScopedAllocationCount();
-    ~ScopedAllocationCount();
-    std::size_t count() const;
+    ScopedAllocationCounter() noexcept;
+    ~ScopedAllocationCounter();
+    ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
 
-private:
-    bool previous;
-    std::size_t start;
+    long getCount() const noexcept;
 };
 } // namespace vantorelli::test

@@ -116,9 +116,9 @@ private:
             }
 
         juce::MidiBuffer midi;
-        ScopedAllocationCount counter;
+        ScopedAllocationCounter counter;
         host->processBlock (buffer, midi);
-        allocations += counter.count();
+        allocations += static_cast<std::size_t> (counter.getCount());
     }
 
     void checkOutput (int n, bool boundedByCeiling)
@@ -154,11 +154,11 @@ TEST (ChainStress, AllocationCounterSeesThisThreadOnly)
         auto elsewhere = std::make_unique<int> (2);
     });
 
-    ScopedAllocationCount counter;
+    ScopedAllocationCounter counter;
     go = true;
     auto own = std::make_unique<int> (1);
     other.join();
-    EXPECT_EQ (counter.count(), 1u);
+    EXPECT_EQ (counter.getCount(), 1);
 }
 
 // Every rate, oversampling choice and layout with random parameters and block sizes: finite output,
