@@ -28,6 +28,28 @@ void LatencyDelayLine::process (const juce::AudioBuffer<float>& input, juce::Aud
     const int outputChannels = output != nullptr ? output->getNumChannels() : 0;
     const int numSamples = input.getNumSamples();
 
+    if (output == nullptr)
+    {
+        // Writing only: straight copies up to each wrap of the ring.
+        for (int k = 0; k < ringChannels; ++k)
+        {
+            auto* ring = buffer.getWritePointer (k);
+            const float* in = k < copied ? input.getReadPointer (k) : nullptr;
+            for (int j = 0, position = writePosition; j < numSamples;)
+            {
+                const int run = std::min (numSamples - j, length - position);
+                if (in != nullptr)
+                    std::copy (in + j, in + j + run, ring + position);
+                else
+                    std::fill (ring + position, ring + position + run, 0.0f);
+                j += run;
+                position = position + run == length ? 0 : position + run;
+            }
+        }
+        writePosition = static_cast<int> ((writePosition + static_cast<juce::int64> (numSamples)) % length);
+        return;
+    }
+
     // Channels are independent, so each runs through the ring on its own; the input sample is read
     // before the output is written, so input and output may be the same buffer.
     for (int k = 0; k < ringChannels; ++k)

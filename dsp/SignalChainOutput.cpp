@@ -282,10 +282,13 @@ bool SignalChain::checkStuckOutput (const juce::AudioBuffer<float>& block) noexc
 
     const auto settings = StuckOutputDetector::Settings::forHostRate (currentHostRate());
     const int n = block.getNumSamples();
-    bool stuck = false;
-    for (int ch = 0; ch < std::min (2, block.getNumChannels()); ++ch)
-        stuck = stuckOutputDetectors[ch].processBlock (block.getReadPointer (ch), dryBuffer.getReadPointer (ch), n, settings)
-             || stuck;
+    const bool stuck = block.getNumChannels() >= 2
+                         ? StuckOutputDetector::processStereoBlock (stuckOutputDetectors[0], stuckOutputDetectors[1],
+                                                                    block.getReadPointer (0), dryBuffer.getReadPointer (0),
+                                                                    block.getReadPointer (1), dryBuffer.getReadPointer (1),
+                                                                    n, settings)
+                         : stuckOutputDetectors[0].processBlock (block.getReadPointer (0), dryBuffer.getReadPointer (0),
+                                                                 n, settings);
 
     if (! stuck)
         return false;

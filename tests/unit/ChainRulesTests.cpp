@@ -113,15 +113,16 @@ TEST (LatencyDelayLineTest, DelayIsContinuousAcrossBlocks)
     LatencyDelayLine line;
     line.setSize (2, delay + 1);
 
-    auto first = ramp (2, 5, 1.0f);
+    // The first block is longer than the ring and wraps it more than once.
+    auto first = ramp (2, 21, 1.0f);
     line.process (first, nullptr, 2, 0);
 
-    auto second = ramp (2, 12, 6.0f);
+    auto second = ramp (2, 12, 22.0f);
     line.process (second, &second, 2, delay);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 12; ++i)
         {
-            const float absolute = 5.0f + static_cast<float> (i) - delay; // index into the whole stream
+            const float absolute = 21.0f + static_cast<float> (i) - delay; // index into the whole stream
             const float expected = absolute < 0.0f ? 0.0f : 1.0f + absolute + 1000.0f * static_cast<float> (ch);
             EXPECT_EQ (second.getSample (ch, i), expected) << ch << " " << i;
         }
