@@ -18,6 +18,15 @@ constexpr double rampSeconds = 0.03;
 constexpr double deltaRampSeconds = 0.01;
 constexpr double recoveryFadeSeconds = 0.008;
 
+// Mid/side levels applied with an amount: 1 replaces the pair with its mid/side-scaled version.
+inline void applyMidSide (float& l, float& r, float amount, float midGain, float sideGain) noexcept
+{
+    const float mid = (l + r) * kMidSideScale * midGain;
+    const float side = (l - r) * kMidSideScale * sideGain;
+    l += ((mid + side) * kMidSideScale - l) * amount;
+    r += ((mid - side) * kMidSideScale - r) * amount;
+}
+
 template <typename Vector>
 bool holdsAtLeast (const Vector& v, int n) noexcept
 {
@@ -535,24 +544,29 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
     float* left = block.getWritePointer (0);
     float* right = stereo ? block.getWritePointer (1) : nullptr;
 
+    // The per-frame controls, either advanced or read at rest.
+    struct FrameControls { float g, m, s, a, highPassAmount, lowPassAmount; };
+    const auto readControls = [this, stereo] (bool advance) -> FrameControls {
+        const auto value = [advance] (Ramp& ramp) { return advance ? ramp.getNextValue() : ramp.getCurrentValue(); };
+        return { value (inputGainRamp), value (midGainRamp), value (sideGainRamp),
+                 stereo ? value (msPostAmountRamp) : 0.0f, value (hpfEnableRamp), value (lpfEnableRamp) };
+    };
+
     // Gain, pre-clip mid/side and the two output filters for one frame.
-    const auto processFrame = [&] (int i, float g, float m, float s, float a, float highPassAmount, float lowPassAmount) {
-        float l = g * left[i];
+    const auto processFrame = [&] (int i, const FrameControls& k) {
+        float l = k.g * left[i];
         if (stereo)
         {
-            float r = g * right[i];
-            const float side = (l - r) * kMidSideScale * s;
-            const float mid = (l + r) * kMidSideScale * m;
-            l += ((mid + side) * kMidSideScale - l) * (1.0f - a);
-            r += ((mid - side) * kMidSideScale - r) * (1.0f - a);
+            float r = k.g * right[i];
+            applyMidSide (l, r, 1.0f - k.a, k.m, k.s);
 
-            r = r + (highPass[1].processSample (r) - r) * highPassAmount;
-            r = r + (lowPass[1].processSample (r) - r) * lowPassAmount;
+            r = r + (highPass[1].processSample (r) - r) * k.highPassAmount;
+            r = r + (lowPass[1].processSample (r) - r) * k.lowPassAmount;
             right[i] = r;
         }
 
-        l = l + (highPass[0].processSample (l) - l) * highPassAmount;
-        l = l + (lowPass[0].processSample (l) - l) * lowPassAmount;
+        l = l + (highPass[0].processSample (l) - l) * k.highPassAmount;
+        l = l + (lowPass[0].processSample (l) - l) * k.lowPassAmount;
         left[i] = l;
     };
 
@@ -565,46 +579,36 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
     if (! anyRampMoving)
     {
         // Every control is at rest: the same values for the whole block.
-        const float g = inputGainRamp.getCurrentValue();
-        const float m = midGainRamp.getCurrentValue();
-        const float s = sideGainRamp.getCurrentValue();
-        const float a = stereo ? msPostAmountRamp.getCurrentValue() : 0.0f;
-        const float highPassAmount = hpfEnableRamp.getCurrentValue();
-        const float lowPassAmount = lpfEnableRamp.getCurrentValue();
+        const auto controls = readControls (false);
         for (int i = 0; i < n; ++i)
-            processFrame (i, g, m, s, a, highPassAmount, lowPassAmount);
+            processFrame (i, controls);
 
         const auto count = static_cast<std::ptrdiff_t> (n);
         std::fill_n (ceilingPerSample.begin(), count, std::max (ceilingGainRamp.getCurrentValue(), 1.0e-7f));
         std::fill_n (drivePerSample.begin(), count, driveRamp.getCurrentValue());
-        std::fill_n (msPostPerSample.begin(), count, a);
-        std::fill_n (midGainPerSample.begin(), count, stereo ? m : 1.0f);
-        std::fill_n (sideGainPerSample.begin(), count, stereo ? s : 1.0f);
+        std::fill_n (msPostPerSample.begin(), count, controls.a);
+        std::fill_n (midGainPerSample.begin(), count, stereo ? controls.m : 1.0f);
+        std::fill_n (sideGainPerSample.begin(), count, stereo ? controls.s : 1.0f);
         std::fill_n (outputGainPerSample.begin(), count, outputGainRamp.getCurrentValue());
     }
     else
     {
         for (int i = 0; i < n; ++i)
         {
-            const float g = inputGainRamp.getNextValue();
-            const float m = midGainRamp.getNextValue();
-            const float s = sideGainRamp.getNextValue();
-            const float a = stereo ? msPostAmountRamp.getNextValue() : 0.0f;
-            const float highPassAmount = hpfEnableRamp.getNextValue();
-            const float lowPassAmount = lpfEnableRamp.getNextValue();
+            const auto controls = readControls (true);
 
             if (hpfFrequencyRamp.isSmoothing())
                 setCutoffs (highPass, limitHighPass (hpfFrequencyRamp.getNextValue()));
             if (lpfFrequencyRamp.isSmoothing())
                 setCutoffs (lowPass, limitLowPass (lpfFrequencyRamp.getNextValue()));
 
-            processFrame (i, g, m, s, a, highPassAmount, lowPassAmount);
+            processFrame (i, controls);
 
             ceilingPerSample[(size_t) i] = std::max (ceilingGainRamp.getNextValue(), 1.0e-7f);
             drivePerSample[(size_t) i] = driveRamp.getNextValue();
-            msPostPerSample[(size_t) i] = a;
-            midGainPerSample[(size_t) i] = stereo ? m : 1.0f;
-            sideGainPerSample[(size_t) i] = stereo ? s : 1.0f;
+            msPostPerSample[(size_t) i] = controls.a;
+            midGainPerSample[(size_t) i] = stereo ? controls.m : 1.0f;
+            sideGainPerSample[(size_t) i] = stereo ? controls.s : 1.0f;
             outputGainPerSample[(size_t) i] = outputGainRamp.getNextValue();
         }
     }
@@ -683,10 +687,7 @@ bool SignalChain::processAtHostRate (juce::AudioBuffer<float>& block) noexcept
                 const float amount = std::min (a, 1.0f);
                 if (amount > 0.000001f)
                 {
-                    const float mid = (l + r) * kMidSideScale * midGainPerSample[(size_t) i];
-                    const float side = (l - r) * kMidSideScale * sideGainPerSample[(size_t) i];
-                    l += ((mid + side) * kMidSideScale - l) * amount;
-                    r += ((mid - side) * kMidSideScale - r) * amount;
+                    applyMidSide (l, r, amount, midGainPerSample[(size_t) i], sideGainPerSample[(size_t) i]);
                     l = juce::jlimit (-c, c, l);
                     r = juce::jlimit (-c, c, r);
                 }
@@ -710,12 +711,7 @@ void SignalChain::applyPostClipMidSide (float* left, float* right, int numSample
         if (amount <= 0.000001f)
             continue;
 
-        const float l = left[i];
-        const float r = right[i];
-        const float mid = (l + r) * kMidSideScale * midGainPerSample[(size_t) i];
-        const float side = (l - r) * kMidSideScale * sideGainPerSample[(size_t) i];
-        left[i] = l + ((mid + side) * kMidSideScale - l) * amount;
-        right[i] = r + ((mid - side) * kMidSideScale - r) * amount;
+        applyMidSide (left[i], right[i], amount, midGainPerSample[(size_t) i], sideGainPerSample[(size_t) i]);
     }
 }
 

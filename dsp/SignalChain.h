@@ -107,7 +107,7 @@ public:
     void clearPublishedLatency() noexcept;
 
     // Any thread: ask the audio thread to adopt the parameter state after a whole-state replacement.
-    void requestOversamplingResync() noexcept { oversamplingResyncRequested.store (true, std::memory_order_relaxed); }
+    void requestOversamplingResync() noexcept { oversamplingResyncRequested.store (true, std::memory_order_release); }
 
     //==============================================================================
     // Factor and latency rules.

@@ -132,29 +132,11 @@ private:
 
     //==============================================================================
     // Raw parameter values, read once per sub-block by the signal chain.
-    struct RawParameters
-    {
-        std::atomic<float>* ceiling = nullptr;
-        std::atomic<float>* drive = nullptr;
-        std::atomic<float>* clipMode = nullptr;
-        std::atomic<float>* oversampling = nullptr;
-        std::atomic<float>* dualMono = nullptr;
-        std::atomic<float>* msPostClip = nullptr;
-        std::atomic<float>* bypass = nullptr;
-        std::atomic<float>* safeLimiterMode = nullptr;
-        std::atomic<float>* input = nullptr;
-        std::atomic<float>* output = nullptr;
-        std::atomic<float>* midVolume = nullptr;
-        std::atomic<float>* sideVolume = nullptr;
-        std::atomic<float>* outputHPF = nullptr;
-        std::atomic<float>* outputLPF = nullptr;
-    };
+    using RawParameters = vantorelli::ChainParameters;
     RawParameters raw;
 
     //==============================================================================
     // Signal chain.
-    vantorelli::ChainParameters chainParameters() const noexcept;
-
     vantorelli::LatencyDelayLine latencyDelayLine;
     std::atomic<bool> playbackStartResetArmed { true };
     int playHeadPollCounter = 0;

@@ -3,26 +3,6 @@
 // The audio-thread face of the processor: preparation, the block driver, host bypass, and the
 // message-thread half of the latency hand-off.
 
-vantorelli::ChainParameters VantorelliAudioProcessor::chainParameters() const noexcept
-{
-    vantorelli::ChainParameters p;
-    p.ceiling = raw.ceiling;
-    p.drive = raw.drive;
-    p.clipMode = raw.clipMode;
-    p.oversampling = raw.oversampling;
-    p.dualMono = raw.dualMono;
-    p.msPostClip = raw.msPostClip;
-    p.bypass = raw.bypass;
-    p.safeLimiterMode = raw.safeLimiterMode;
-    p.input = raw.input;
-    p.output = raw.output;
-    p.midVolume = raw.midVolume;
-    p.sideVolume = raw.sideVolume;
-    p.outputHPF = raw.outputHPF;
-    p.outputLPF = raw.outputLPF;
-    return p;
-}
-
 void VantorelliAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const juce::ScopedLock lock (stateLock);
@@ -31,7 +11,7 @@ void VantorelliAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     chain.beginPreparation();
     initialiseSlotsIfNeeded();
 
-    chain.setParameters (chainParameters());
+    chain.setParameters (raw);
     const int outputChannels = getTotalNumOutputChannels();
     const int latency = chain.prepareOversampling (sampleRate, maximumExpectedSamplesPerBlock, outputChannels);
 
