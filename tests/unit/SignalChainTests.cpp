@@ -445,6 +445,29 @@ TEST_F (OversamplingSwitchTest, ReversalDuringTheFadeOutNeverAppliesTheOtherChoi
     EXPECT_LT (first.back(), 0.5f);
 }
 
+// A switch that runs out of time restores the previous choice and writes it back into the
+// parameter on the message thread, so that the host shows what the chain runs.
+TEST_F (OversamplingSwitchTest, AbandonedSwitchRestoresAndWritesBackThePreviousChoice)
+{
+    auto& chain = host.chain();
+    host.set ("Oversampling", 2.0f);
+    processLeft (100);
+    ASSERT_EQ (chain.getSwitchState(), SwitchFadeState::FadingOut);
+
+    chain.completeOversamplingSwitch();
+    EXPECT_EQ (chain.getActiveOversamplingChoice(), 0);
+    EXPECT_EQ (chain.getSwitchState(), SwitchFadeState::FadingIn);
+    EXPECT_TRUE (host->getPoller().isPending());
+
+    host->handleMessageThreadPoll();
+    EXPECT_EQ (host->parameters.getRawParameterValue ("Oversampling")->load(), 0.0f);
+
+    const auto out = processLeft (2000);
+    EXPECT_EQ (out.back(), 0.5f);
+    EXPECT_EQ (chain.getActiveOversamplingChoice(), 0);
+    EXPECT_EQ (listener.latencyChanges, 0);
+}
+
 TEST_F (OversamplingSwitchTest, AtNinetySixKilohertzHqToUltraIsImmediate)
 {
     host.set ("Oversampling", 1.0f);
