@@ -12,7 +12,8 @@ constexpr float preparedLowCutHz = 20.0f;
 constexpr float lowCutOnHz = 4.999f;
 constexpr float minimumCeiling = 1.0e-7f;
 constexpr int toneUpdateInterval = 32; // host-rate samples between tone-filter updates
-constexpr int unshapedBlock = -1;      // loop variant for a call in which no sample is shaped
+constexpr int chunkSamples = 64;       // oversampled samples per two-pass chunk
+constexpr int maximumFactor = 16;
 
 float envelopeStep (float envelope, float level, float attack, float release) noexcept
 {
@@ -129,28 +130,37 @@ float ClipStage::shapeSampleFor (float x, float drive, float envelope, float sle
                                  int channel, const ShaperSettings& settings) noexcept
 {
     const float d = std::clamp (drive, 0.0f, 1.0f);
-    const auto& c = getModeShaperCoefficients (d, settings.driveShaping, Mode, settings.rate);
-    return shapeWithCoefficients<Mode> (x, c, d, envelope, slew, trimGain, channel, settings);
-}
-
-template <int Mode>
-forcedinline float ClipStage::shapeWithCoefficients (float x, const ModeShaperCoefficients& c, float drive, float envelope,
-                                                         float slew, float trimGain, int channel,
-                                                         const ShaperSettings& settings) noexcept
-{
-    const float R = std::clamp (envelope, 0.0f, 1.0f);
     const int ch = std::clamp (channel, 0, 1);
-    const float wet = c.wetMix;
-    const float U = c.driveAmount;
+    const auto& c = getModeShaperCoefficients (d, settings.driveShaping, Mode, settings.rate);
 
-    if (wet <= 1.0e-8f && U <= 1.0e-8f)
+    if (! isShaping (c))
         return dcBlock.applyModeDcBlock (ch, x);
 
+    const float y = shapeCurve<Mode> (x, c, envelope, slew, ch, settings);
+    return clampUnit (dcBlock.applyModeDcBlock (ch, toneAndMix<Mode> (x, y, c.wetMix, d, trimGain, ch)));
+}
+
+bool ClipStage::isShaping (const ModeShaperCoefficients& c) noexcept
+{
+    return c.wetMix > 1.0e-8f || c.driveAmount > 1.0e-8f;
+}
+
+// The mode's curve on the pushed sample; touches only the mode's own state.
+template <int Mode>
+forcedinline float ClipStage::shapeCurve (float x, const ModeShaperCoefficients& c, float envelope, float slew,
+                                          int ch, const ShaperSettings& settings) noexcept
+{
+    const float R = std::clamp (envelope, 0.0f, 1.0f);
+    const float U = c.driveAmount;
     const float mismatch = std::clamp (settings.stereoMismatch, -0.05f, 0.05f);
     const float q = std::clamp (x * (1.0f + mismatch * (ch == 0 ? 1.0f : -1.0f)) * (1.0f + U * settings.saturationPush), -3.0f, 3.0f);
-    const float z = clampUnit (q);
-    const float y = modeCurve<Mode> (q, z, R, slew, c, settings, state.modeState[ch][Mode]);
+    return modeCurve<Mode> (q, clampUnit (q), R, slew, c, settings, state.modeState[ch][Mode]);
+}
 
+// The mode's tone filters after the curve, the wet/dry mix and the trim.
+template <int Mode>
+forcedinline float ClipStage::toneAndMix (float x, float y, float wet, float drive, float trimGain, int ch) noexcept
+{
     // A flat bell at rest stays exactly at rest: skipping it changes no bit of the result.
     const float y1 = bellAPassThrough ? y : toneFilters.modeBellA[(size_t) ch].processSample (y);
     float y2 = bellBPassThrough ? y1 : toneFilters.modeBellB[(size_t) ch].processSample (y1);
@@ -159,8 +169,7 @@ forcedinline float ClipStage::shapeWithCoefficients (float x, const ModeShaperCo
         if (drive > 0.000001f)
             y2 = toneFilters.tapeLowPass[(size_t) ch].processSample (y2);
 
-    const float out = (x + (y2 - x) * wet) * trimGain;
-    return clampUnit (dcBlock.applyModeDcBlock (ch, out));
+    return (x + (y2 - x) * wet) * trimGain;
 }
 
 float ClipStage::shapeSample (float x, int mode, float drive, float envelope, float slew, float trimGain,
@@ -187,7 +196,7 @@ bool ClipStage::isShapingAnySample (const BlockContext& ctx, const ShaperSetting
     {
         const auto& c = getModeShaperCoefficients (std::clamp (ctx.drive[j], 0.0f, 1.0f), true, ctx.mode, settings.rate);
 
-        if (c.wetMix > 1.0e-8f || c.driveAmount > 1.0e-8f)
+        if (isShaping (c))
             return true;
     }
 
@@ -249,7 +258,7 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
     const auto numChannels = block.getNumChannels();
     const auto hostSamples = (size_t) std::max (numHostSamples, 0);
 
-    if (numChannels < 1 || block.getNumSamples() < 1 || numHostSamples < 1 || factor < 1
+    if (numChannels < 1 || block.getNumSamples() < 1 || numHostSamples < 1 || factor < 1 || factor > maximumFactor
         || ceilingPerSample.size() < hostSamples || drivePerSample.size() < hostSamples
         || trimGainPerSample.size() < hostSamples
         || block.getNumSamples() < (size_t) factor * hostSamples)
@@ -304,7 +313,7 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
     if (isShapingAnySample (context, settings))
         dispatchClipMode (mode, [&] (auto m) { runClipLoop<decltype (m)::value> (context); });
     else
-        runClipLoop<unshapedBlock> (context);
+        runUnshapedLoop (context);
 
     const float left = ratioToGainReductionDb (context.minimumRatio[0]);
     const float right = stereo ? ratioToGainReductionDb (context.minimumRatio[1]) : left;
@@ -319,19 +328,9 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
         *gainReductionRightDb = right;
 }
 
-template <int Mode>
-forcedinline float ClipStage::clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew,
-                                              float envelope, const ModeShaperCoefficients& c, BlockContext& ctx,
-                                              const ShaperSettings& settings) noexcept
+// Ceiling clamp, gain reduction and post low cut of one shaped sample u of the normalised input.
+forcedinline float ClipStage::finishSample (float normalised, float u, int channel, float ceiling, BlockContext& ctx) noexcept
 {
-    const float normalised = x / ceiling;
-    float u;
-
-    if constexpr (Mode == unshapedBlock)
-        u = clampUnit (dcBlock.applyModeDcBlock (channel, normalised)); // what every shaper does without drive
-    else
-        u = clampUnit (shapeWithCoefficients<Mode> (normalised, c, drive, envelope, slew, trimGain, channel, settings));
-
     if (std::abs (normalised) > 1.0f)
         ctx.minimumRatio[channel] = std::min (ctx.minimumRatio[channel],
                                               (std::abs (u) + 1.0e-9f) / (std::abs (normalised) + 1.0e-9f));
@@ -344,109 +343,215 @@ forcedinline float ClipStage::clipSample (float x, int channel, float ceiling, f
     return std::clamp (out, -ceiling, ceiling);
 }
 
-template <int Mode>
-void ClipStage::runClipLoop (BlockContext& ctx) noexcept
+// Pre low cut, level detector and slope of one sample (x left, y right or 0); returns the slope that
+// each channel's shaper sees.
+forcedinline ClipStage::SlopePair ClipStage::detectSample (const BlockContext& ctx, Detector& d, float& x, float& y) noexcept
 {
-    const ShaperSettings& settings = *ctx.settings;
     const bool stereo = ctx.right != nullptr;
-    const int spacing = ctx.slewSpacing;
-    const float slewScale = ctx.slewScale;
-    const float attack = envelopeAttack;
-    const float release = envelopeRelease;
 
-    // Locals for the per-sample recurrences, so that writing the output cannot force them to memory.
-    float envelopeL = state.envelope[0], envelopeR = state.envelope[1];
-    float previousL = state.previousSample[0], previousR = state.previousSample[1];
-    int slot = state.slewHistoryIndex;
+    if (ctx.preLowCut)
+    {
+        x = preClipHighPass[0].processSample (x);
 
-    // The drive holds for a whole host-rate sample and mostly for the whole call; the shaper's
-    // coefficients are fetched again only when it moves.
-    constexpr bool shaping = Mode != unshapedBlock;
-    float coefficientDrive = std::clamp (ctx.drive[0], 0.0f, 1.0f);
-    ModeShaperCoefficients c;
+        if (stereo)
+            y = preClipHighPass[1].processSample (y);
+    }
 
-    if constexpr (shaping)
-        c = getModeShaperCoefficients (coefficientDrive, settings.driveShaping, Mode, settings.rate);
+    // Level detection: linked stereo shares one RMS-like level, dual mono follows each side.
+    if (stereo)
+    {
+        const float linked = std::sqrt ((x * x + y * y) / 2.0f);
+        d.envelopeL = envelopeStep (d.envelopeL, ctx.dualMono ? std::abs (x) : linked, envelopeAttack, envelopeRelease);
+        d.envelopeR = envelopeStep (d.envelopeR, ctx.dualMono ? std::abs (y) : linked, envelopeAttack, envelopeRelease);
+    }
+    else
+    {
+        d.envelopeL = envelopeStep (d.envelopeL, std::abs (x), envelopeAttack, envelopeRelease);
+    }
+
+    // Slope per 44.1 kHz sample: compare samples that far apart at high rates.
+    float xOld = d.previousL;
+    float yOld = d.previousR;
+
+    if (ctx.slewSpacing > 1)
+    {
+        xOld = state.slewHistory[0][d.slot];
+        yOld = state.slewHistory[1][d.slot];
+        state.slewHistory[0][d.slot] = x;
+        state.slewHistory[1][d.slot] = y;
+        d.slot = d.slot + 1 == ctx.slewSpacing ? 0 : d.slot + 1;
+    }
+
+    const float slewL = std::abs (x - xOld) * ctx.slewScale;
+    const float slewR = stereo ? std::abs (y - yOld) * ctx.slewScale : slewL;
+    d.previousL = x;
+    d.previousR = y;
+
+    const float linkedSlew = std::max (slewL, slewR);
+    return { ctx.dualMono ? slewL : linkedSlew, ctx.dualMono ? slewR : linkedSlew };
+}
+
+ClipStage::Detector ClipStage::loadDetector() const noexcept
+{
+    return { state.envelope[0], state.envelope[1], state.previousSample[0], state.previousSample[1], state.slewHistoryIndex };
+}
+
+void ClipStage::storeDetector (const Detector& d) noexcept
+{
+    state.envelope[0] = d.envelopeL;
+    state.envelope[1] = d.envelopeR;
+    state.previousSample[0] = d.previousL;
+    state.previousSample[1] = d.previousR;
+    state.slewHistoryIndex = d.slot;
+}
+
+forcedinline bool ClipStage::isToneUpdateDue (int& countdown) noexcept
+{
+    if (countdown-- != 0)
+        return false;
+
+    countdown = toneUpdateInterval - 1;
+    return true;
+}
+
+// Without drive every shaper is the mode DC block alone.
+void ClipStage::runUnshapedLoop (BlockContext& ctx) noexcept
+{
+    const bool stereo = ctx.right != nullptr;
+    auto detector = loadDetector();
     int toneUpdateCountdown = toneUpdateInterval;
 
     for (int j = 0; j < ctx.numHostSamples; ++j)
     {
         const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
-        const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
-        const float trimGain = trimGainPerSample[(size_t) j];
 
-        if (toneUpdateCountdown-- == 0)
-        {
-            updateToneFilters (ctx.mode, drive, ctx.rate, *ctx.tuning);
-            toneUpdateCountdown = toneUpdateInterval - 1;
-        }
-
-        if (shaping && drive != coefficientDrive)
-        {
-            c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
-            coefficientDrive = drive;
-        }
+        if (isToneUpdateDue (toneUpdateCountdown))
+            updateToneFilters (ctx.mode, std::clamp (ctx.drive[j], 0.0f, 1.0f), ctx.rate, *ctx.tuning);
 
         for (int k = 0; k < ctx.factor; ++k)
         {
             const int i = j * ctx.factor + k;
             float x = ctx.left[i];
             float y = stereo ? ctx.right[i] : 0.0f;
+            detectSample (ctx, detector, x, y);
 
-            if (ctx.preLowCut)
-            {
-                x = preClipHighPass[0].processSample (x);
-
-                if (stereo)
-                    y = preClipHighPass[1].processSample (y);
-            }
-
-            // Level detection: linked stereo shares one RMS-like level, dual mono follows each side.
-            if (stereo)
-            {
-                const float linked = std::sqrt ((x * x + y * y) / 2.0f);
-                envelopeL = envelopeStep (envelopeL, ctx.dualMono ? std::abs (x) : linked, attack, release);
-                envelopeR = envelopeStep (envelopeR, ctx.dualMono ? std::abs (y) : linked, attack, release);
-            }
-            else
-            {
-                envelopeL = envelopeStep (envelopeL, std::abs (x), attack, release);
-            }
-
-            // Slope per 44.1 kHz sample: compare samples that far apart at high rates.
-            float xOld = previousL;
-            float yOld = previousR;
-
-            if (spacing > 1)
-            {
-                xOld = state.slewHistory[0][slot];
-                yOld = state.slewHistory[1][slot];
-                state.slewHistory[0][slot] = x;
-                state.slewHistory[1][slot] = y;
-                slot = slot + 1 == spacing ? 0 : slot + 1;
-            }
-
-            const float slewL = std::abs (x - xOld) * slewScale;
-            const float slewR = stereo ? std::abs (y - yOld) * slewScale : slewL;
-            previousL = x;
-            previousR = y;
-
-            const float slewLinked = std::max (slewL, slewR);
-            ctx.left[i] = clipSample<Mode> (x, 0, ceiling, drive, trimGain, ctx.dualMono ? slewL : slewLinked,
-                                            envelopeL, c, ctx, settings);
+            const float normalisedL = x / ceiling;
+            ctx.left[i] = finishSample (normalisedL, clampUnit (dcBlock.applyModeDcBlock (0, normalisedL)), 0, ceiling, ctx);
 
             if (stereo)
-                ctx.right[i] = clipSample<Mode> (y, 1, ceiling, drive, trimGain, ctx.dualMono ? slewR : slewLinked,
-                                                 envelopeR, c, ctx, settings);
+            {
+                const float normalisedR = y / ceiling;
+                ctx.right[i] = finishSample (normalisedR, clampUnit (dcBlock.applyModeDcBlock (1, normalisedR)), 1, ceiling, ctx);
+            }
 
             dcBlock.advanceCrossfade();
         }
     }
 
-    state.envelope[0] = envelopeL;
-    state.envelope[1] = envelopeR;
-    state.previousSample[0] = previousL;
-    state.previousSample[1] = previousR;
-    state.slewHistoryIndex = slot;
+    storeDetector (detector);
+}
+
+// Driven calls run in chunks, each in two passes: first the detector, the slope and the mode curves
+// (little state, so consecutive samples overlap well), then the tone filters, the DC block and the
+// ceiling. Every filter and memory still sees its samples in order, so the result is the same as
+// running each sample through all steps at once.
+template <int Mode>
+void ClipStage::runClipLoop (BlockContext& ctx) noexcept
+{
+    const ShaperSettings& settings = *ctx.settings;
+    const bool stereo = ctx.right != nullptr;
+    const int factor = ctx.factor;
+    const int hostPerChunk = std::max (1, chunkSamples / factor);
+    auto detector = loadDetector();
+    int toneUpdateCountdown = toneUpdateInterval;
+
+    // The drive holds for a whole host-rate sample and mostly for the whole call; the shaper's
+    // coefficients are fetched again only when it moves.
+    float coefficientDrive = std::clamp (ctx.drive[0], 0.0f, 1.0f);
+    ModeShaperCoefficients c = getModeShaperCoefficients (coefficientDrive, settings.driveShaping, Mode, settings.rate);
+
+    float normalisedL[chunkSamples], normalisedR[chunkSamples], curveL[chunkSamples], curveR[chunkSamples];
+    float hostCeiling[chunkSamples], hostDrive[chunkSamples], hostWet[chunkSamples];
+    bool hostShaped[chunkSamples];
+
+    for (int j0 = 0; j0 < ctx.numHostSamples; j0 += hostPerChunk)
+    {
+        const int hostCount = std::min (hostPerChunk, ctx.numHostSamples - j0);
+
+        // Pass 1: low cut, detector, slope, normalisation and curve.
+        for (int h = 0; h < hostCount; ++h)
+        {
+            const int j = j0 + h;
+            const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
+            const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
+
+            if (drive != coefficientDrive)
+            {
+                c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
+                coefficientDrive = drive;
+            }
+
+            const bool shaped = isShaping (c);
+            hostCeiling[h] = ceiling;
+            hostDrive[h] = drive;
+            hostWet[h] = c.wetMix;
+            hostShaped[h] = shaped;
+
+            for (int k = 0; k < factor; ++k)
+            {
+                const int i = j * factor + k;
+                const int n = h * factor + k;
+                float x = ctx.left[i];
+                float y = stereo ? ctx.right[i] : 0.0f;
+                const auto slope = detectSample (ctx, detector, x, y);
+                normalisedL[n] = x / ceiling;
+                normalisedR[n] = y / ceiling;
+
+                if (shaped)
+                {
+                    curveL[n] = shapeCurve<Mode> (normalisedL[n], c, detector.envelopeL, slope.left, 0, settings);
+
+                    if (stereo)
+                        curveR[n] = shapeCurve<Mode> (normalisedR[n], c, detector.envelopeR, slope.right, 1, settings);
+                }
+            }
+        }
+
+        // Pass 2: tone filters, mix, trim, DC block, ceiling.
+        for (int h = 0; h < hostCount; ++h)
+        {
+            const int j = j0 + h;
+            const float ceiling = hostCeiling[h];
+            const float trimGain = trimGainPerSample[(size_t) j];
+
+            if (isToneUpdateDue (toneUpdateCountdown))
+                updateToneFilters (ctx.mode, hostDrive[h], ctx.rate, *ctx.tuning);
+
+            for (int k = 0; k < factor; ++k)
+            {
+                const int i = j * factor + k;
+                const int n = h * factor + k;
+                float outL = normalisedL[n];
+                float outR = normalisedR[n];
+
+                if (hostShaped[h])
+                {
+                    outL = toneAndMix<Mode> (outL, curveL[n], hostWet[h], hostDrive[h], trimGain, 0);
+
+                    if (stereo)
+                        outR = toneAndMix<Mode> (outR, curveR[n], hostWet[h], hostDrive[h], trimGain, 1);
+                }
+
+                ctx.left[i] = finishSample (normalisedL[n], clampUnit (dcBlock.applyModeDcBlock (0, outL)), 0, ceiling, ctx);
+
+                if (stereo)
+                    ctx.right[i] = finishSample (normalisedR[n], clampUnit (dcBlock.applyModeDcBlock (1, outR)), 1, ceiling, ctx);
+
+                dcBlock.advanceCrossfade();
+            }
+        }
+    }
+
+    storeDetector (detector);
 }
 } // namespace vantorelli

@@ -92,12 +92,21 @@ private:
     struct BlockContext;
     template <int Mode>
     void runClipLoop (BlockContext& context) noexcept;
+    void runUnshapedLoop (BlockContext& context) noexcept;
+
+    struct Detector { float envelopeL, envelopeR, previousL, previousR; int slot; };
+    struct SlopePair { float left, right; };
+    SlopePair detectSample (const BlockContext& context, Detector& detector, float& x, float& y) noexcept;
+    Detector loadDetector() const noexcept;
+    void storeDetector (const Detector& detector) noexcept;
+    static bool isToneUpdateDue (int& countdown) noexcept;
+    static bool isShaping (const ModeShaperCoefficients& c) noexcept;
     template <int Mode>
-    float shapeWithCoefficients (float x, const ModeShaperCoefficients& c, float drive, float envelope, float slew,
-                                 float trimGain, int channel, const ShaperSettings& settings) noexcept;
+    float shapeCurve (float x, const ModeShaperCoefficients& c, float envelope, float slew, int ch,
+                      const ShaperSettings& settings) noexcept;
     template <int Mode>
-    float clipSample (float x, int channel, float ceiling, float drive, float trimGain, float slew, float envelope,
-                      const ModeShaperCoefficients& c, BlockContext& context, const ShaperSettings& settings) noexcept;
+    float toneAndMix (float x, float y, float wet, float drive, float trimGain, int ch) noexcept;
+    float finishSample (float normalised, float u, int channel, float ceiling, BlockContext& context) noexcept;
 
     bool isShapingAnySample (const BlockContext& context, const ShaperSettings& settings) noexcept;
 

@@ -412,6 +412,10 @@ TEST (ClipStage, MalformedCallsLeaveTheBlockUntouched)
     EXPECT_TRUE (same());
     rig.stage.processClipStage (juce::dsp::AudioBlock<float> (buffer), 96000.0f, 2, maxHostSamples + 1, rig.ceiling, rig.drive, 1, false, rig.tuning, nullptr, nullptr);
     EXPECT_TRUE (same());
+    rig.stage.processClipStage (juce::dsp::AudioBlock<float> (buffer), 96000.0f, 0, 128, rig.ceiling, rig.drive, 1, false, rig.tuning, nullptr, nullptr);
+    EXPECT_TRUE (same());
+    rig.stage.processClipStage (juce::dsp::AudioBlock<float> (buffer), 96000.0f, 128, 2, rig.ceiling, rig.drive, 1, false, rig.tuning, nullptr, nullptr);
+    EXPECT_TRUE (same()); // no oversampling factor beyond 16
 }
 
 // After insane input has poisoned every filter and memory, a clip-stage reset gives exactly the

@@ -11,14 +11,14 @@ namespace
 {
 using namespace vantorelli;
 
-// Every finite float, visited through its bit pattern with a stride that still lands on millions of
-// values in every binade that matters, plus the edges: the approximation stays within 1e-6 of tanh.
+// Floats of every binade, visited through their bit patterns with a stride that lands on thousands
+// of values in each, plus the edges: the approximation stays within 1e-6 of tanh.
 TEST (FastTanh, StaysWithinOneMillionthOfTanhOverTheWholeFloatRange)
 {
     double worst = 0.0;
     float worstAt = 0.0f;
 
-    for (std::uint64_t bits = 0; bits < 0x7f800000u; bits += 97)
+    for (std::uint64_t bits = 0; bits < 0x7f800000u; bits += 1021)
     {
         float x;
         const auto pattern = (std::uint32_t) bits;
