@@ -32,6 +32,7 @@ void LookaheadGainSmoother::reset() noexcept
     windowPosition = 0;
     windowSum = static_cast<double> (window.size());
 }
+
 // The state lives in locals for the length of the block so that the per-sample chain stays in
 // registers.
 void LookaheadGainSmoother::processBlock (const float* targetGains, float* gains, int numSamples,
@@ -72,6 +73,7 @@ void LookaheadGainSmoother::processBlock (const float* targetGains, float* gains
 
         g = std::min (releaseCoefficient * g + (1.0f - releaseCoefficient), q[head].value);
 
+        // The difference is taken in double, where it is exact, so the running sum does not drift.
         sum += static_cast<double> (g) - static_cast<double> (w[position]);
         w[position] = g;
         position = position + 1 == n ? 0 : position + 1;
