@@ -172,7 +172,9 @@ TEST (TruePeakLimiter, HoldsTheCeilingOnInterSamplePeaks)
         const auto input = sine (length, c.cyclesPerSample, c.phase, c.amplitude);
         ASSERT_NEAR (truePeakOf (input, 2000, 4000), c.amplitude, c.amplitude * 1e-4); // the reference itself
         if (c.samplesBelowCeiling)
+        {
             ASSERT_LT (*std::max_element (input.begin(), input.end()), ceiling);
+        }
 
         const auto run = runLimiter (limiter, input, input, constant (length, ceiling), constant (length, 1.0f));
         const double outputPeak = truePeakOf (run.left, 4800, 9600 - 200);
@@ -269,8 +271,12 @@ TEST (TruePeakLimiter, LinkedReducesBothChannelsDualMonoOnlyThePeakingOne)
         else
         {
             for (std::size_t t = static_cast<std::size_t> (lookahead); t < right.size(); ++t)
+            {
                 if (t != atPeak)
+                {
                     ASSERT_EQ (run.right[t], run.left[t]) << t;
+                }
+            }
             EXPECT_LT (run.right[atPeak], bed * 0.5f);
             EXPECT_EQ (run.smallest.right, run.smallest.left);
         }
