@@ -459,7 +459,7 @@ TEST (TruePeakDetector, BlockAndSampleProcessingAgreeExactly)
 // mean of the last n gains.
 TEST (LookaheadGainSmoother, MatchesSlidingMinimumReleaseAndMean)
 {
-    constexpr int lookahead = 40;
+    constexpr int lookahead = 44; // a window of 33, one more than a power of two
     constexpr int n = lookahead - 11;
     constexpr float release = 0.9f;
     LookaheadGainSmoother smoother;
@@ -470,7 +470,12 @@ TEST (LookaheadGainSmoother, MatchesSlidingMinimumReleaseAndMean)
     std::uniform_real_distribution<float> level (0.2f, 1.0f);
     std::vector<float> targets;
     for (int i = 0; i < 2000; ++i)
-        targets.push_back (i % 97 < 60 ? 1.0f : level (random));
+    {
+        if (i >= 1000 && i < 1200)
+            targets.push_back (0.2f + 0.001f * static_cast<float> (i - 1000)); // rising: the queue fills up
+        else
+            targets.push_back (i % 97 < 60 ? 1.0f : level (random));
+    }
 
     float gain = 1.0f;
     std::vector<float> history (n, 1.0f);
