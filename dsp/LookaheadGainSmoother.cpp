@@ -17,7 +17,11 @@ LookaheadGainSmoother::LookaheadGainSmoother()
 void LookaheadGainSmoother::prepare (int lookahead)
 {
     const int l = std::max (minimumLookahead, lookahead);
-    queue.assign (static_cast<std::size_t> (l - 10), QueueEntry { 0, 1.0f });
+    std::size_t capacity = 1;
+    while (capacity < static_cast<std::size_t> (l - 10))
+        capacity *= 2;
+    queue.assign (capacity, QueueEntry { 0, 1.0f });
+    queueMask = capacity - 1;
     window.assign (static_cast<std::size_t> (l - 11), 1.0f);
     reset();
 }
@@ -32,6 +36,7 @@ void LookaheadGainSmoother::reset() noexcept
     windowPosition = 0;
     windowSum = static_cast<double> (window.size());
 }
+
 // The state lives in locals for the length of the block so that the per-sample chain stays in
 // registers.
 void LookaheadGainSmoother::processBlock (const float* targetGains, float* gains, int numSamples,
@@ -39,11 +44,11 @@ void LookaheadGainSmoother::processBlock (const float* targetGains, float* gains
 {
     QueueEntry* const q = queue.data();
     float* const w = window.data();
-    const std::uint64_t capacity = queue.size();
+    const std::uint64_t mask = queueMask;
     const std::uint64_t n = window.size();
     const double length = static_cast<double> (n);
 
-    std::uint64_t head = queueHead, size = queueSize, counter = sampleCounter, position = windowPosition;
+    std::uint64_t head = queueHead, tail = queueHead + queueSize, counter = sampleCounter, position = windowPosition;
     double sum = windowSum;
     float g = gain;
 
@@ -51,27 +56,22 @@ void LookaheadGainSmoother::processBlock (const float* targetGains, float* gains
     {
         const float target = targetGains[i];
 
-        // Targets n or more samples old leave the front.
-        while (size > 0 && counter - q[head].sampleIndex >= n)
-        {
-            head = head + 1 == capacity ? 0 : head + 1;
-            --size;
-        }
+        // The target n samples old leaves the front (the entries' indices differ, so at most one
+        // can be due).
+        if (head != tail && counter - q[head & mask].sampleIndex >= n)
+            ++head;
 
         // Targets at or above the new one can never be the minimum again.
-        std::uint64_t back = head + size; // one past the back, unwrapped
-        while (size > 0 && q[back - 1 >= capacity ? back - 1 - capacity : back - 1].value >= target)
-        {
-            --back;
-            --size;
-        }
+        while (head != tail && q[(tail - 1) & mask].value >= target)
+            --tail;
 
-        q[back >= capacity ? back - capacity : back] = { counter, target };
-        ++size;
+        q[tail & mask] = { counter, target };
+        ++tail;
         ++counter;
 
-        g = std::min (releaseCoefficient * g + (1.0f - releaseCoefficient), q[head].value);
+        g = std::min (releaseCoefficient * g + (1.0f - releaseCoefficient), q[head & mask].value);
 
+        // The difference is taken in double, where it is exact, so the running sum does not drift.
         sum += static_cast<double> (g) - static_cast<double> (w[position]);
         w[position] = g;
         position = position + 1 == n ? 0 : position + 1;
@@ -79,7 +79,7 @@ void LookaheadGainSmoother::processBlock (const float* targetGains, float* gains
     }
 
     queueHead = head;
-    queueSize = size;
+    queueSize = tail - head;
     sampleCounter = counter;
     windowPosition = position;
     windowSum = sum;

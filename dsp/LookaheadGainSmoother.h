@@ -13,8 +13,8 @@ class LookaheadGainSmoother
 public:
     LookaheadGainSmoother();
 
-    // Sizes the queue (lookahead - 10 entries) and the averaging window (lookahead - 11 values)
-    // and resets. Allocates; lookahead below 13 is taken as 13.
+    // Sizes the queue (room for lookahead - 10 entries) and the averaging window (lookahead - 11
+    // values) and resets. Allocates; lookahead below 13 is taken as 13.
     void prepare (int lookahead);
 
     void reset() noexcept;
@@ -33,8 +33,12 @@ private:
         float value;
     };
 
+    // Monotonic queue of the targets of the last n samples, front = minimum; it never holds more
+    // than n entries. Its storage is rounded up to a power of two so that positions can run on
+    // and be masked.
     std::vector<QueueEntry> queue;
-    std::uint64_t queueHead = 0; // kept inside [0, queue.size())
+    std::uint64_t queueMask = 0;
+    std::uint64_t queueHead = 0; // position of the front; positions only grow
     std::uint64_t queueSize = 0;
     std::uint64_t sampleCounter = 0;
     std::vector<float> window;

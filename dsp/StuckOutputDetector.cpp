@@ -13,32 +13,48 @@ namespace vantorelli
 {
 namespace
 {
+// The gap from f to the next float below it (downwards) or above it, for a positive normal f.
+constexpr float floatGap (float f, bool downwards)
+{
+    float power = 1.0f; // the largest power of two not above f
+    while (power > f)
+        power /= 2.0f;
+    while (power * 2.0f <= f)
+        power *= 2.0f;
+    return downwards && f == power ? power / 16777216.0f : power / 8388608.0f;
+}
+
+constexpr float largestFloatNotAbove (double t)
+{
+    const auto f = static_cast<float> (t);
+    return static_cast<double> (f) > t ? f - floatGap (f, true) : f;
+}
+
+constexpr float smallestFloatNotBelow (double t)
+{
+    const auto f = static_cast<float> (t);
+    return static_cast<double> (f) < t ? f + floatGap (f, false) : f;
+}
+
 // The decision thresholds as floats that give, compared with a float, exactly the result of the
 // comparison with the decimal value: x > t exactly when x > (largest float not above t), and
 // x < t exactly when x < (smallest float not below t).
-float largestFloatNotAbove (double t)
-{
-    const auto f = static_cast<float> (t);
-    return static_cast<double> (f) > t ? std::nextafter (f, -std::numeric_limits<float>::infinity()) : f;
-}
-
-float smallestFloatNotBelow (double t)
-{
-    const auto f = static_cast<float> (t);
-    return static_cast<double> (f) < t ? std::nextafter (f, std::numeric_limits<float>::infinity()) : f;
-}
-
 struct Thresholds
 {
-    float offset = largestFloatNotAbove (0.05);    // |output mean| above it: a held offset
-    float still = smallestFloatNotBelow (0.0015);  // deviation and change below it: not moving
-    float audible = largestFloatNotAbove (0.00001); // dry mean, deviation or change above it: not silent
-    float apart = largestFloatNotAbove (0.02);     // output mean this far from the dry mean
-    float moving = largestFloatNotAbove (0.003);   // dry deviation or change above it: the input moves
+    float offset;  // |output mean| above it: a held offset
+    float still;   // deviation and change below it: not moving
+    float audible; // dry mean, deviation or change above it: not silent
+    float apart;   // output mean this far from the dry mean
+    float moving;  // dry deviation or change above it: the input moves
 };
 
-const Thresholds thresholds;
+constexpr Thresholds thresholds { largestFloatNotAbove (0.05), smallestFloatNotBelow (0.0015),
+                                  largestFloatNotAbove (0.00001), largestFloatNotAbove (0.02),
+                                  largestFloatNotAbove (0.003) };
+static_assert (thresholds.offset <= 0.05 && thresholds.still >= 0.0015 && thresholds.audible <= 0.00001
+               && thresholds.apart <= 0.02 && thresholds.moving <= 0.003);
 } // namespace
+
 StuckOutputDetector::Settings StuckOutputDetector::Settings::forHostRate (double hostRate) noexcept
 {
     const double h = hostRate > 0.0 ? hostRate : 44100.0;
@@ -127,9 +143,10 @@ bool StuckOutputDetector::processStereoBlock (StuckOutputDetector& left, StuckOu
     const __m128 oneMinusV = _mm_set1_ps (1.0f - settings.deviationCoefficient);
     const __m128 signMask = _mm_set1_ps (-0.0f);
     const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    const __m128 offset = _mm_set1_ps (thresholds.offset), still = _mm_set1_ps (thresholds.still);
-    const __m128 audible = _mm_set1_ps (thresholds.audible), apart = _mm_set1_ps (thresholds.apart);
-    const __m128 moving = _mm_set1_ps (thresholds.moving);
+    const Thresholds& t = thresholds;
+    const __m128 offset = _mm_set1_ps (t.offset), still = _mm_set1_ps (t.still);
+    const __m128 audible = _mm_set1_ps (t.audible), apart = _mm_set1_ps (t.apart);
+    const __m128 moving = _mm_set1_ps (t.moving);
     const int triggerLength = settings.triggerLength;
     bool fired = false;
 

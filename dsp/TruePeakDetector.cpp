@@ -79,6 +79,46 @@ inline float lastLane (__m128 v) noexcept
 {
     return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3)));
 }
+
+// The three phase sums of `groups` consecutive groups of four samples whose windows start at p.
+// Lanes are samples; each sum runs over the taps in order, as in estimateOne. Several groups at
+// once keep more independent additions in flight.
+template <int groups>
+inline void phaseSums (const float* p, const TruePeakDetector::BlockCoefficients& coefficients,
+                       __m128 (&u)[groups][TruePeakDetector::numPhases]) noexcept
+{
+    for (int g = 0; g < groups; ++g)
+        for (int phase = 0; phase < TruePeakDetector::numPhases; ++phase)
+            u[g][phase] = _mm_setzero_ps();
+
+    for (int k = 0; k < TruePeakDetector::numTaps; ++k)
+    {
+        const __m128 c1 = _mm_load_ps (coefficients.taps[0][k]);
+        const __m128 c2 = _mm_load_ps (coefficients.taps[1][k]);
+        const __m128 c3 = _mm_load_ps (coefficients.taps[2][k]);
+        for (int g = 0; g < groups; ++g)
+        {
+            const __m128 x = _mm_loadu_ps (p + 4 * g + k);
+            u[g][0] = _mm_add_ps (u[g][0], _mm_mul_ps (c1, x));
+            u[g][1] = _mm_add_ps (u[g][1], _mm_mul_ps (c2, x));
+            u[g][2] = _mm_add_ps (u[g][2], _mm_mul_ps (c3, x));
+        }
+    }
+}
+
+// The estimates of one group of four samples (windows from p) from its phase sums.
+inline void finishGroup (const float* p, const __m128 (&u)[TruePeakDetector::numPhases], float& previousPhase3,
+                         float& previousEstimate, float* estimates) noexcept
+{
+    const __m128 b = _mm_loadu_ps (p + 11);
+    const __m128 c = _mm_loadu_ps (p + 12);
+    const __m128 estimate = _mm_max_ps (_mm_max_ps (raisedMagnitude (previousLanes (u[2], previousPhase3), b, u[0]),
+                                                    raisedMagnitude (b, u[0], u[1])),
+                                        _mm_max_ps (raisedMagnitude (u[0], u[1], u[2]), raisedMagnitude (u[1], u[2], c)));
+    _mm_storeu_ps (estimates, _mm_max_ps (previousLanes (estimate, previousEstimate), estimate));
+    previousPhase3 = lastLane (u[2]);
+    previousEstimate = lastLane (estimate);
+}
 #endif
 } // namespace
 
@@ -165,28 +205,19 @@ void TruePeakDetector::processBlock (const float* input, float* estimates, int n
         int i = 0;
 
 #if VANTORELLI_TRUE_PEAK_SSE
-        // Lanes are four consecutive samples; each sum runs over the taps in order, as in estimateOne.
+        constexpr int groups = 3;
+        for (; i + 4 * groups <= chunk; i += 4 * groups, first += 4 * groups)
+        {
+            __m128 u[groups][numPhases];
+            phaseSums<groups> (history + first, coefficients, u);
+            for (int g = 0; g < groups; ++g)
+                finishGroup (history + first + 4 * g, u[g], previousPhase3, previousEstimate, estimates + i + 4 * g);
+        }
         for (; i + 4 <= chunk; i += 4, first += 4)
         {
-            const float* p = history + first;
-            __m128 u1 = _mm_setzero_ps(), u2 = _mm_setzero_ps(), u3 = _mm_setzero_ps();
-            for (int k = 0; k < numTaps; ++k)
-            {
-                const __m128 x = _mm_loadu_ps (p + k);
-                u1 = _mm_add_ps (u1, _mm_mul_ps (_mm_load_ps (coefficients.taps[0][k]), x));
-                u2 = _mm_add_ps (u2, _mm_mul_ps (_mm_load_ps (coefficients.taps[1][k]), x));
-                u3 = _mm_add_ps (u3, _mm_mul_ps (_mm_load_ps (coefficients.taps[2][k]), x));
-            }
-            const __m128 b = _mm_loadu_ps (p + 11);
-            const __m128 c = _mm_loadu_ps (p + 12);
-
-            const __m128 estimate = _mm_max_ps (_mm_max_ps (raisedMagnitude (previousLanes (u3, previousPhase3), b, u1),
-                                                            raisedMagnitude (b, u1, u2)),
-                                                _mm_max_ps (raisedMagnitude (u1, u2, u3), raisedMagnitude (u2, u3, c)));
-            _mm_storeu_ps (estimates + i, _mm_max_ps (previousLanes (estimate, previousEstimate), estimate));
-
-            previousPhase3 = lastLane (u3);
-            previousEstimate = lastLane (estimate);
+            __m128 u[1][numPhases];
+            phaseSums<1> (history + first, coefficients, u);
+            finishGroup (history + first, u[0], previousPhase3, previousEstimate, estimates + i);
         }
 #endif
         for (; i < chunk; ++i, ++first)

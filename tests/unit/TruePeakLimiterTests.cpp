@@ -172,7 +172,9 @@ TEST (TruePeakLimiter, HoldsTheCeilingOnInterSamplePeaks)
         const auto input = sine (length, c.cyclesPerSample, c.phase, c.amplitude);
         ASSERT_NEAR (truePeakOf (input, 2000, 4000), c.amplitude, c.amplitude * 1e-4); // the reference itself
         if (c.samplesBelowCeiling)
+        {
             ASSERT_LT (*std::max_element (input.begin(), input.end()), ceiling);
+        }
 
         const auto run = runLimiter (limiter, input, input, constant (length, ceiling), constant (length, 1.0f));
         const double outputPeak = truePeakOf (run.left, 4800, 9600 - 200);
@@ -269,8 +271,12 @@ TEST (TruePeakLimiter, LinkedReducesBothChannelsDualMonoOnlyThePeakingOne)
         else
         {
             for (std::size_t t = static_cast<std::size_t> (lookahead); t < right.size(); ++t)
+            {
                 if (t != atPeak)
+                {
                     ASSERT_EQ (run.right[t], run.left[t]) << t;
+                }
+            }
             EXPECT_LT (run.right[atPeak], bed * 0.5f);
             EXPECT_EQ (run.smallest.right, run.smallest.left);
         }
@@ -453,7 +459,7 @@ TEST (TruePeakDetector, BlockAndSampleProcessingAgreeExactly)
 // mean of the last n gains.
 TEST (LookaheadGainSmoother, MatchesSlidingMinimumReleaseAndMean)
 {
-    constexpr int lookahead = 40;
+    constexpr int lookahead = 44; // a window of 33, one more than a power of two
     constexpr int n = lookahead - 11;
     constexpr float release = 0.9f;
     LookaheadGainSmoother smoother;
@@ -464,7 +470,12 @@ TEST (LookaheadGainSmoother, MatchesSlidingMinimumReleaseAndMean)
     std::uniform_real_distribution<float> level (0.2f, 1.0f);
     std::vector<float> targets;
     for (int i = 0; i < 2000; ++i)
-        targets.push_back (i % 97 < 60 ? 1.0f : level (random));
+    {
+        if (i >= 1000 && i < 1200)
+            targets.push_back (0.2f + 0.001f * static_cast<float> (i - 1000)); // rising: the queue fills up
+        else
+            targets.push_back (i % 97 < 60 ? 1.0f : level (random));
+    }
 
     float gain = 1.0f;
     std::vector<float> history (n, 1.0f);
