@@ -183,6 +183,48 @@ INSTANTIATE_TEST_SUITE_P (Levels, MidVolumeTest,
                           ::testing::Values (MidCase { 0.0f, 1.0f }, MidCase { -60.0f, 0.001f },
                                              MidCase { -60.5f, 0.0f }, MidCase { -61.0f, 0.0f }));
 
+struct FilterCase
+{
+    double rate;
+    float hpfHz, lpfHz;
+    bool transparent;
+};
+
+void PrintTo (const FilterCase& c, std::ostream* os) { *os << c.rate << " Hz, HPF " << c.hpfHz << ", LPF " << c.lpfHz; }
+
+class OutputFilterSwitchTest : public ::testing::TestWithParam<FilterCase> {};
+
+// The filters leave the signal at the ends of their ranges: HPF below 4.999 Hz, LPF at or above
+// min(20000, 0.45 x rate) - 0.5 Hz.
+TEST_P (OutputFilterSwitchTest, FiltersLeaveTheSignalAtTheEndsOfTheirRanges)
+{
+    const auto c = GetParam();
+    HostedProcessor host;
+    makeTransparent (host);
+    host.set ("OutputHPF", c.hpfHz);
+    host.set ("OutputLPF", c.lpfHz);
+    host.prepare (c.rate, 512);
+
+    const auto signal = [&c] (int i, int) { return sine (i, 1000.0, c.rate, 0.3f) + sine (i, 15000.0, c.rate, 0.3f); };
+    const auto out = run (host, 4096, 512, signal);
+    float largestDifference = 0.0f;
+    for (int i = 0; i < 4096; ++i)
+        largestDifference = std::max (largestDifference, std::abs (out[0][(size_t) i] - signal (i, 0)));
+
+    if (c.transparent)
+        EXPECT_LT (largestDifference, 1.0e-6f);
+    else
+        EXPECT_GT (largestDifference, 1.0e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (RangeEnds, OutputFilterSwitchTest,
+                          ::testing::Values (FilterCase { 44100.0, 0.0f, 20000.0f, true },
+                                             FilterCase { 44100.0, 4.99f, 20000.0f, true },
+                                             FilterCase { 44100.0, 5.0f, 20000.0f, false },
+                                             FilterCase { 44100.0, 0.0f, 19000.0f, false },
+                                             FilterCase { 48000.0, 0.0f, 20000.0f, true },
+                                             FilterCase { 48000.0, 0.0f, 19900.0f, false }));
+
 //==============================================================================
 // An fs/4 sine at 45 degrees: every sample is at 0.707 of the peak, so only the inter-sample peak
 // exceeds a -1 dB ceiling. Consecutive samples of an fs/4 sine are in quadrature, so the peak of the
