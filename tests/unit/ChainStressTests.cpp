@@ -37,19 +37,23 @@ public:
         host.prepare (config.rate, 1 + random.nextInt (2048));
 
         // Processed: random parameters and block sizes, the odd insane input sample.
-        const int processedLength = static_cast<int> (config.rate * 0.25);
+        const int processedLength = static_cast<int> (config.rate * 1.0);
         for (int done = 0; done < processedLength;)
         {
             const int n = nextBlockSize();
             if (random.nextInt (4) == 0)
                 randomiseParameters();
+            if (random.nextInt (40) == 0)
+                host.set ("Oversampling", static_cast<float> (random.nextInt (3)));
             process (n, true);
             checkOutput (n, true);
             done += n;
         }
 
-        // Bypassed: after the 30 ms crossfade the output is the input delayed by the latency.
+        // Bypassed: after the 30 ms crossfade and any oversampling switch, the output is the input
+        // delayed by the latency that the host has been told.
         host.set ("Bypass", 1.0f);
+        host.set ("Oversampling", static_cast<float> (config.choice));
         for (int done = 0; done < static_cast<int> (config.rate * 0.05);)
         {
             const int n = nextBlockSize();
@@ -59,6 +63,7 @@ public:
         }
 
         const int latency = host->getLatencySamples();
+        ASSERT_EQ (latency, host.chain().getReportedLatency()) << describe();
         const int n = 4096;
         process (n, false);
         const int historyStart = static_cast<int> (history[0].size()) - n;
@@ -116,9 +121,12 @@ private:
             }
 
         juce::MidiBuffer midi;
-        ScopedAllocationCounter counter;
-        host->processBlock (buffer, midi);
-        allocations += static_cast<std::size_t> (counter.getCount());
+        {
+            ScopedAllocationCounter counter;
+            host->processBlock (buffer, midi);
+            allocations += static_cast<std::size_t> (counter.getCount());
+        }
+        host->handleMessageThreadPoll(); // the message thread's side of the latency hand-off
     }
 
     void checkOutput (int n, bool boundedByCeiling)
