@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FastTanh.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +145,7 @@ inline float modeCurve (float q, float z, float envelope, float slew,
         if (s.memory)
             u += (0.12f * U + 0.025f) * memorySample (st[memoryState], c.memoryCoefficient, u);
 
-        float t = std::atan (c.gainPos * u) / c.normPos;
+        float t = fastAtan (c.gainPos * u) / c.normPos;
 
         if (s.slew)
         {

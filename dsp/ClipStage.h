@@ -58,10 +58,11 @@ public:
     // Designs the DC-block banks and their ramps at the rate, for the given current mode.
     void prepareModeDcBlock (float rate, int clipModeIndex) noexcept;
 
-    // Clips the block in place. block: channels x (factor x numHostSamples) samples; rate: its
-    // (oversampled) rate. ceilingPerSample and drivePerSample hold one value per host-rate sample.
-    // Writes the gain reduction in dB per channel (<= 0) to the two pointers (either may be null)
-    // and to clipGainReductionDb.
+    // Clips channels 0 and 1 of the block in place. block: channels x (factor x numHostSamples)
+    // samples, factor 1..16; rate: its (oversampled) rate. ceilingPerSample and drivePerSample hold
+    // one value per host-rate sample. Writes the gain reduction in dB per channel (<= 0) to the two
+    // pointers (either may be null) and to clipGainReductionDb. A call that does not fit these
+    // sizes (or comes before prepare) leaves the block untouched.
     void processClipStage (const juce::dsp::AudioBlock<float>& block, float rate, int factor, int numHostSamples,
                            const std::vector<float>& ceilingPerSample, const std::vector<float>& drivePerSample,
                            int clipModeIndex, bool dualMono, const DspTuning& tuning,

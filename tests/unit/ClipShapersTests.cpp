@@ -172,6 +172,36 @@ TEST (ClipShapers, EveryModeCurveMatchesItsFormula)
             }
 }
 
+TEST (ClipShapers, CurvesStayWithinOneMillionthOfTheExactFormulaOverTheirWholeRange)
+{
+    ShaperSettings settings;
+    double worst = 0.0;
+    int worstMode = -1;
+
+    for (int mode = 0; mode < 10; ++mode)
+        for (float drive : { 0.05f, 0.25f, 0.5f, 0.8f, 1.0f })
+        {
+            const auto c = computeModeShaperCoefficients (drive, true, mode, 44100.0f);
+
+            for (float envelope : { 0.0f, 0.3f, 1.0f })
+                for (int i = -3000; i <= 3000; ++i)
+                {
+                    const float q = (float) i * 0.001f;
+                    float modeState[numModeStateSlots] {};
+                    const float y = applyModeCurve (mode, q, std::clamp (q, -1.0f, 1.0f), envelope, 0.05f, c, settings, modeState);
+                    const double error = std::abs (y - referenceCurve (mode, q, envelope, 0.05, c.driveAmount));
+
+                    if (error > worst)
+                    {
+                        worst = error;
+                        worstMode = mode;
+                    }
+                }
+        }
+
+    EXPECT_LE (worst, 1.0e-6) << "mode " << worstMode;
+}
+
 TEST (ClipShapers, TubeWithoutBiasPassesThroughTheOrigin)
 {
     ShaperSettings settings;

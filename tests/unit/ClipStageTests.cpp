@@ -61,6 +61,18 @@ juce::AudioBuffer<float> makeSignal (int channels, int samples, float amplitude,
     return buffer;
 }
 
+// Bit-exact equality of the first count samples of every channel.
+::testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int count)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < count; ++i)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+                return ::testing::AssertionFailure() << "channel " << ch << " sample " << i << ": "
+                                                     << a.getSample (ch, i) << " vs " << b.getSample (ch, i);
+
+    return ::testing::AssertionSuccess();
+}
+
 TEST (ClipStage, SlewSpacingFollowsTheRate)
 {
     const struct { float rate; int spacing; } cases[] = {
@@ -151,10 +163,7 @@ TEST (ClipStage, UndrivenSamplesDoNotDependOnTheRestOfTheCall)
         auto b = a;
         idle.process (a);
         mixed.process (b);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 200; ++i)
-                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "mode " << mode << " at " << i;
+        EXPECT_TRUE (sameSamples (a, b, 200)) << "mode " << mode;
 
         EXPECT_NE (a.getSample (0, 399), b.getSample (0, 399));
     }
@@ -401,7 +410,7 @@ TEST (ClipStage, MalformedCallsLeaveTheBlockUntouched)
     ClipRig rig (48000.0f, 2, 1);
     auto buffer = makeSignal (2, 256, 2.0f, 0.0f, 0.01f);
     const auto input = buffer;
-    auto same = [&] { for (int ch = 0; ch < 2; ++ch) for (int i = 0; i < 256; ++i) if (buffer.getSample (ch, i) != input.getSample (ch, i)) return false; return true; };
+    auto same = [&] { return sameSamples (buffer, input, 256); };
     const std::vector<float> shortVector (10, 1.0f);
 
     rig.stage.processClipStage (juce::dsp::AudioBlock<float> (buffer), 96000.0f, 2, 128, shortVector, rig.drive, 1, false, rig.tuning, nullptr, nullptr);
@@ -443,10 +452,7 @@ TEST (ClipStage, ResetAfterNonFiniteInputRestoresAFreshStage)
         auto b = a;
         poisoned.process (a);
         fresh.process (b);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "mode " << mode << " ch " << ch << " at " << i;
+        EXPECT_TRUE (sameSamples (a, b, 512)) << "mode " << mode;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "dsp/FastTanh.h"
+#include "dsp/FastMath.h"
 
 #include <gtest/gtest.h>
 
@@ -56,5 +56,43 @@ TEST (FastTanh, StaysWithinOneMillionthOfTanhOverTheWholeFloatRange)
         ASSERT_GE (y, previous - 1.0e-6f) << v;
         previous = y;
     }
+}
+} // namespace
+
+namespace
+{
+TEST (FastAtan, StaysWithinOneMillionthOfAtanOverTheWholeFloatRange)
+{
+    double worst = 0.0;
+    float worstAt = 0.0f;
+    auto check = [&] (float v)
+    {
+        const double error = std::abs ((double) vantorelli::fastAtan (v) - std::atan ((double) v));
+
+        if (error > worst)
+        {
+            worst = error;
+            worstAt = v;
+        }
+    };
+
+    for (std::uint64_t bits = 0; bits < 0x7f800000u; bits += 1021)
+    {
+        float x;
+        const auto pattern = (std::uint32_t) bits;
+        std::memcpy (&x, &pattern, sizeof (x));
+        check (x);
+        check (-x);
+    }
+
+    // Densely around the fold points tan(pi/8) and tan(3 pi/8).
+    for (int i = -200000; i <= 200000; ++i)
+        check ((float) i * 5.0e-5f);
+
+    EXPECT_LE (worst, 1.0e-6) << "at " << worstAt;
+    EXPECT_NEAR (vantorelli::fastAtan (std::numeric_limits<float>::infinity()), M_PI / 2.0, 1.0e-6);
+    EXPECT_NEAR (vantorelli::fastAtan (-std::numeric_limits<float>::infinity()), -M_PI / 2.0, 1.0e-6);
+    EXPECT_EQ (vantorelli::fastAtan (0.0f), 0.0f);
+    EXPECT_TRUE (std::isnan (vantorelli::fastAtan (std::numeric_limits<float>::quiet_NaN())));
 }
 } // namespace

@@ -27,4 +27,28 @@ inline float fastTanh (float x) noexcept
     // Tiny inputs: tanh x = x to float precision.
     return std::abs (x) < 0.0004f ? x : v * p / q;
 }
+
+// atan with the argument folded into [-tan(pi/8), tan(pi/8)] and a short odd polynomial there;
+// within 2e-7 of the exact value for every float input.
+inline float fastAtan (float x) noexcept
+{
+    const float a = std::abs (x);
+    float offset = 0.0f;
+    float v = a;
+
+    if (a > 2.414213562373095f) // beyond tan(3 pi / 8): pi/2 - atan(1/a)
+    {
+        offset = 1.5707963267948966f;
+        v = -1.0f / a;
+    }
+    else if (a > 0.4142135623730950f) // beyond tan(pi / 8): pi/4 + atan((a - 1) / (a + 1))
+    {
+        offset = 0.7853981633974483f;
+        v = (a - 1.0f) / (a + 1.0f);
+    }
+
+    const float z = v * v;
+    const float r = offset + ((((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * v + v);
+    return std::copysign (r, x);
+}
 } // namespace vantorelli
