@@ -1,5 +1,7 @@
 #include "dsp/TruePeakDetector.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <cmath>
-
 namespace vantorelli
 {
 // Estimates the magnitude of the signal between samples. The input is interpolated at a quarter,

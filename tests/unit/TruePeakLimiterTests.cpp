@@ -363,6 +363,25 @@ TEST (TruePeakLimiter, ResetAndBlockingLeaveNoTrace)
     }
 }
 
+// A mono block limits as a stereo block with a silent right channel, and leaves no right channel.
+TEST (TruePeakLimiter, MonoBlockIsStereoWithSilentRight)
+{
+    constexpr int length = 2000;
+    const auto input = sine (length, 0.19, 0.3, 1.2);
+    const auto ceiling = constant (length, 0.6f), ones = constant (length, 1.0f);
+    for (const bool dualMono : { false, true })
+    {
+        TruePeakLimiter mono, stereo;
+        mono.prepare (44100.0);
+        stereo.prepare (44100.0);
+        const auto monoRun = runLimiter (mono, input, {}, ceiling, ones, dualMono, 300);
+        const auto stereoRun = runLimiter (stereo, input, constant (length, 0.0f), ceiling, ones, dualMono, 300);
+        EXPECT_EQ (monoRun.left, stereoRun.left) << dualMono;
+        EXPECT_TRUE (monoRun.right.empty());
+        EXPECT_LT (monoRun.smallest.left, 0.6f);
+    }
+}
+
 TEST (TruePeakLimiter, ProcessAndResetDoNotAllocate)
 {
     TruePeakLimiter limiter;
