@@ -510,6 +510,26 @@ TEST_F (OversamplingSwitchTest, AbandonedSwitchRestoresAndWritesBackThePreviousC
     EXPECT_EQ (listener.latencyChanges, 0);
 }
 
+// A latency published before a new preparation belongs to a chain that no longer exists.
+TEST_F (OversamplingSwitchTest, LatencyFromAnEarlierPreparationIsIgnored)
+{
+    host.set ("Oversampling", 1.0f);
+    host.prepare (48000.0, 512);
+    const int hqLatency = host->getLatencySamples();
+    ASSERT_GT (hqLatency, 0);
+    listener.latencyChanges = 0;
+
+    host.set ("Oversampling", 0.0f);
+    processLeft (2000); // publishes 0 for ZERO, not yet handed to the host
+    EXPECT_EQ (host.chain().getActiveOversamplingChoice(), 0);
+
+    host.set ("Oversampling", 1.0f);
+    host.prepare (48000.0, 512);
+    host->handleMessageThreadPoll();
+    EXPECT_EQ (host->getLatencySamples(), hqLatency);
+    EXPECT_EQ (listener.latencyChanges, 0);
+}
+
 TEST_F (OversamplingSwitchTest, AtNinetySixKilohertzHqToUltraIsImmediate)
 {
     host.set ("Oversampling", 1.0f);
