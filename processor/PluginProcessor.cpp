@@ -112,6 +112,8 @@ bool VantorelliAudioProcessor::isInQuietWindow() const noexcept
 
 void VantorelliAudioProcessor::handleMessageThreadPoll()
 {
+    syncLatencyToHost();
+
     if (oversamplingWriteBackRequested.exchange (false, std::memory_order_acquire))
     {
         const auto choice = juce::jlimit (0, 2, oversamplingWriteBackChoice.load (std::memory_order_relaxed));

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/LatencyDelayLine.h"
+#include "dsp/SignalChain.h"
 #include "processor/MessageThreadPoller.h"
 #include "processor/ParameterIds.h"
 
@@ -80,6 +82,17 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
+    //==============================================================================
+    // Signal chain: read access for the editor and tests, the resync request of whole-state
+    // replacements, and the latency hand-off run by the poll handler.
+    vantorelli::SignalChain& getSignalChain() noexcept { return chain; }
+    const vantorelli::SignalChain& getSignalChain() const noexcept { return chain; }
+    vantorelli::DspTuning& getDspTuning() noexcept { return chain.getTuning(); }
+    void requestOversamplingResync() noexcept { chain.requestOversamplingResync(); }
+    int updateHostPlayState() noexcept;
+    void syncLatencyToHost();
+    void applyPublishedLatencyToHost();
+
 private:
     void addParameterListeners();
     void removeParameterListeners();
@@ -119,24 +132,16 @@ private:
 
     //==============================================================================
     // Raw parameter values, read once per sub-block by the signal chain.
-    struct RawParameters
-    {
-        std::atomic<float>* ceiling = nullptr;
-        std::atomic<float>* drive = nullptr;
-        std::atomic<float>* clipMode = nullptr;
-        std::atomic<float>* oversampling = nullptr;
-        std::atomic<float>* dualMono = nullptr;
-        std::atomic<float>* msPostClip = nullptr;
-        std::atomic<float>* bypass = nullptr;
-        std::atomic<float>* safeLimiterMode = nullptr;
-        std::atomic<float>* input = nullptr;
-        std::atomic<float>* output = nullptr;
-        std::atomic<float>* midVolume = nullptr;
-        std::atomic<float>* sideVolume = nullptr;
-        std::atomic<float>* outputHPF = nullptr;
-        std::atomic<float>* outputLPF = nullptr;
-    };
+    using RawParameters = vantorelli::ChainParameters;
     RawParameters raw;
+
+    //==============================================================================
+    // Signal chain.
+    vantorelli::LatencyDelayLine latencyDelayLine;
+    std::atomic<bool> playbackStartResetArmed { true };
+    int playHeadPollCounter = 0;
+    vantorelli::SignalChain chain { { poller, peakDb, gainReductionDb, meterUpdateCounter,
+                                      oversamplingWriteBackRequested, oversamplingWriteBackChoice } };
 
     // Unit tests reach private hand-off state through this accessor only.
     friend struct VantorelliProcessorTestAccess;

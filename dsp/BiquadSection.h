@@ -1,0 +1,49 @@
+#pragma once
+
+namespace vantorelli
+{
+// One channel of a second-order section in transposed direct form II, computed in double precision.
+// The last design is remembered so that asking for the same filter again costs nothing.
+class BiquadSection
+{
+public:
+    enum DesignTag : int { none = -1, lowPass = 3, highPass = 4, peaking = 5 };
+
+    // Audio EQ Cookbook designs. The rate is raised to at least 1 Hz, the frequency held in
+    // [5, 0.45 x rate] Hz and Q at 0.05 or more. The state variables are left alone.
+    void designPeak (float rate, float frequency, float q, float gainDb) noexcept;
+    void designHighPass (float rate, float frequency, float q) noexcept;
+    void designLowPass (float rate, float frequency, float q) noexcept;
+
+    float processSample (float x) noexcept
+    {
+        const double in = x;
+        const double y = b0 * in + s1;
+        s1 = b1 * in - a1 * y + s2;
+        s2 = b2 * in - a2 * y;
+        return (float) y;
+    }
+
+    // Zeroes the state and forgets the design, so the next design call always runs.
+    void reset() noexcept;
+    void zeroState() noexcept { s1 = 0.0; s2 = 0.0; }
+    void invalidateDesign() noexcept { designTag = none; }
+
+    // True when the section passes its input through unchanged and will keep doing so:
+    // a 0 dB peaking design (numerator equals denominator) with zero state.
+    bool isIdentityWithZeroState() const noexcept;
+
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double s1 = 0.0, s2 = 0.0;
+    int designTag = none;
+    float designRate = 0.0f;
+    float designFrequency = 0.0f;
+    float designQ = 0.0f;
+    float designGainDb = 0.0f;
+
+private:
+    bool needsDesign (int tag, float rate, float frequency, float q, float gainDb) const noexcept;
+    void designPassFilter (int tag, float rate, float frequency, float q) noexcept;
+    void rememberDesign (int tag, float rate, float frequency, float q, float gainDb) noexcept;
+};
+} // namespace vantorelli

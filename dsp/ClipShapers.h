@@ -1,0 +1,253 @@
+#pragma once
+
+#include "dsp/FastMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace vantorelli
+{
+class DspTuning;
+
+// The voicing switches and amounts, read once per clip-stage call and handed to every shaper.
+struct ShaperSettings
+{
+    bool memory = true;
+    bool slew = true;
+    bool driveShaping = true;
+    bool staticBias = true;
+    bool dynamicBias = true;
+    bool transient = true;
+    float exciterAmount = 0.45f;   // [0, 1]
+    float rectifierAmount = 0.18f; // [0, 0.5]
+    float transientAmount = 1.0f;  // [0, 4]
+    float stereoMismatch = 0.0f;   // [0, 0.05]
+    float saturationPush = 2.5f;   // [0, 8]
+    float trimDb = 0.0f;           // trim offset + trim of the current mode
+    float rate = 44100.0f;         // rate the shaper runs at
+    float dcBlockerPole = 0.0f;
+
+    static ShaperSettings fromTuning (const DspTuning& tuning, int mode, float rate, float dcBlockerPole) noexcept;
+};
+
+// Per-drive, per-mode, per-rate constants of the shapers; recomputed only when a key changes.
+struct ModeShaperCoefficients
+{
+    float driveKey = -1.0f;
+    float wetMix = 0.0f;
+    float driveAmount = 0.0f;
+    int mode = -1;
+    float rate = -1.0f;
+    bool driveShaping = false;
+    float gainPos = 0.05f, gainNeg = 0.05f;
+    float normPos = 0.05f, normNeg = 0.05f;
+    float lowPassCoefficient = 0.0f;
+    float memoryCoefficient = 0.0f;
+    float tapeSlewCoefficient = 0.0f;
+
+    bool matches (float drive, bool shaping, int clipMode, float sampleRate) const noexcept
+    {
+        return drive == driveKey && shaping == driveShaping && clipMode == mode && sampleRate == rate;
+    }
+};
+
+// Five state values per channel and mode: slew, memory, low-pass, DC-blocker input, DC-blocker output.
+enum ModeStateSlot : int { slewState = 0, memoryState, lowPassState, dcInputState, dcOutputState, numModeStateSlots };
+
+//==============================================================================
+// Curve functions.
+
+// Rises linearly to the knee at x = 0.5, then with the given power to 1 at x = 1.
+float driveCurve (float x, float knee, float power) noexcept;
+inline float driveMixCurve (float x) noexcept   { return driveCurve (x, 0.45f, 1.35f); }
+inline float driveAmountCurve (float x) noexcept { return driveCurve (x, 0.28f, 1.85f); }
+inline float driveEqCurve (float x) noexcept    { return driveCurve (x, 0.38f, 1.45f); }
+
+// One-pole coefficients are voiced at 44.1 kHz and raised to 44100 / rate elsewhere.
+float rateAdjustCoefficient (float c, float rate) noexcept;
+
+ModeShaperCoefficients computeModeShaperCoefficients (float drive, bool driveShaping, int mode, float rate) noexcept;
+
+inline float clampUnit (float v) noexcept { return std::clamp (v, -1.0f, 1.0f); }
+
+inline float normalisedTanh (float x, float k) noexcept
+{
+    const float kk = std::max (k, 0.05f);
+    return fastTanh (kk * x) / std::max (0.05f, fastTanh (kk));
+}
+
+inline float asymmetricTanhWithBias (const ModeShaperCoefficients& c, float x, float bias) noexcept
+{
+    const float a = x + bias;
+    const float shaped = a >= 0.0f ? fastTanh (a * c.gainPos) / c.normPos
+                                   : fastTanh (a * c.gainNeg) / c.normNeg;
+    return shaped - fastTanh (bias * c.gainPos) / c.normPos;
+}
+
+inline float biasedAsymmetricTanh (float x, float bias, float kPos, float kNeg) noexcept
+{
+    const float kp = std::max (kPos, 0.05f);
+    const float kn = std::max (kNeg, 0.05f);
+    const float a = x + bias;
+    const float shaped = a >= 0.0f ? fastTanh (kp * a) / std::max (0.05f, fastTanh (kp))
+                                   : fastTanh (kn * a) / std::max (0.05f, fastTanh (kn));
+    return shaped - fastTanh (kp * bias) / std::max (0.05f, fastTanh (kp));
+}
+
+// One-pole DC blocker on the mode state's DC slots.
+inline float dcBlockSample (float* modeState, float pole, float x) noexcept
+{
+    const float v = clampUnit (x);
+    const float y = pole * modeState[dcOutputState] + (v - modeState[dcInputState]);
+    modeState[dcInputState] = v;
+    modeState[dcOutputState] = y;
+    return y;
+}
+
+// Short one-pole memory: s = (1 - c) v + c s.
+inline float memorySample (float& s, float c, float v) noexcept
+{
+    s = (1.0f - c) * v + c * s;
+    return s;
+}
+
+// The static curve and short memories of one mode, before the tone filters. q is the pushed input
+// in [-3, 3], z the same clamped to [-1, 1], envelope in [0, 1], slew the input's slope.
+template <int Mode>
+inline float modeCurve (float q, float z, float envelope, float slew,
+                        const ModeShaperCoefficients& c, const ShaperSettings& s, float* st) noexcept
+{
+    const float U = c.driveAmount;
+    const float R = envelope;
+
+    if constexpr (Mode == 0) // Hard
+    {
+        return z;
+    }
+    else if constexpr (Mode == 1) // Soft
+    {
+        const float h = fastTanh (c.gainPos * q) / c.normPos;
+        return 0.25f * fastTanh ((0.75f * U + 1.05f) * h) + 0.75f * h;
+    }
+    else if constexpr (Mode == 2) // Tube
+    {
+        const float o = s.dynamicBias ? (0.25f * U + 0.12f) * R : 0.0f;
+        const float bias = (s.dynamicBias ? (0.075f * U + 0.025f) * R : 0.0f) + (s.staticBias ? 0.045f : 0.0f);
+        const float m = biasedAsymmetricTanh (q, bias, 2.4f * U + 2.0f + o, 3.6f * U + 2.8f + 1.35f * o);
+        return dcBlockSample (st, s.dcBlockerPole, m);
+    }
+    else if constexpr (Mode == 3) // Tape
+    {
+        const float lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
+        float u = q + (0.35f * U + 0.12f) * (q - lp);
+
+        if (s.memory)
+            u += (0.12f * U + 0.025f) * memorySample (st[memoryState], c.memoryCoefficient, u);
+
+        float t = fastAtan (c.gainPos * u) / c.normPos;
+
+        if (s.slew)
+        {
+            const float w = c.tapeSlewCoefficient;
+            t = (1.0f - w) * t + w * st[slewState];
+            st[slewState] = t;
+        }
+
+        t -= (0.12f * U + 0.05f) * (q - lp);
+        return clampUnit (t);
+    }
+    else if constexpr (Mode == 4) // Diode
+    {
+        const float bias = (s.dynamicBias ? (0.045f * U + 0.015f) * R : 0.0f)
+                         + (s.staticBias ? 0.035f * U + 0.018f : 0.0f);
+        const float a = asymmetricTanhWithBias (c, q, bias);
+        const float w = 0.22f * U + 0.18f;
+        return dcBlockSample (st, s.dcBlockerPole, (1.0f - w) * a + w * z);
+    }
+    else if constexpr (Mode == 5) // FET
+    {
+        const float P = s.transient ? std::clamp ((5.0f * U + 3.0f) * slew * s.transientAmount, 0.0f, 1.0f) : 0.0f;
+        const float kp = 5.0f * P + 3.0f + 4.0f * U + (s.dynamicBias ? (0.35f * U + 0.35f) * R : 0.0f);
+        const float bias = (s.dynamicBias ? (0.035f * U + 0.01f) * R : 0.0f)
+                         + (s.staticBias ? 0.045f * U + 0.025f : 0.0f);
+        const float m = biasedAsymmetricTanh (q, bias, kp, (0.25f * U + 1.0f) * kp);
+        return dcBlockSample (st, s.dcBlockerPole, m);
+    }
+    else if constexpr (Mode == 6) // Iron
+    {
+        const float n = std::clamp ((1.8f * U + 1.4f) * R, 0.0f, 1.0f);
+
+        if (s.memory)
+        {
+            const float cm = c.memoryCoefficient;
+            st[memoryState] = (0.25f * n + q) * (1.0f - cm) + cm * st[memoryState];
+        }
+
+        const float D = st[memoryState];
+        const float W = std::max (0.05f, 2.5f * U + 2.1f + 0.35f * n);
+        float B = fastTanh (((0.18f * U + 0.08f) * D + q) * W) / std::max (0.05f, fastTanh (W));
+        B += (1.0f - std::abs (B)) * (0.1f * U + 0.025f) * D;
+        return clampUnit (B);
+    }
+    else if constexpr (Mode == 7) // Console
+    {
+        const float a = fastTanh (c.gainPos * q) / c.normPos;
+        const float M = s.transient ? std::clamp ((4.0f * U + 2.0f) * slew * s.transientAmount, 0.0f, 1.0f) : 0.0f;
+        const float L = std::clamp (0.28f * U + 0.42f + 0.18f * M, 0.0f, 1.0f);
+        float G = (1.0f - L) * a + L * z;
+
+        if (s.memory)
+            G += (1.0f - std::abs (G)) * (0.045f * U + 0.012f) * memorySample (st[memoryState], c.memoryCoefficient, G);
+
+        return clampUnit (G);
+    }
+    else if constexpr (Mode == 8) // Exciter
+    {
+        const float lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
+        const float K = std::clamp (s.exciterAmount, 0.0f, 1.0f);
+        const float H = fastTanh (((0.45f * K + 0.15f + 0.65f * U) * (q - lp) + q) * c.gainPos) / c.normPos
+                      - (0.31f * K + 0.08f + 0.28f * U) * (q - lp);
+        return clampUnit (H);
+    }
+    else // Crush
+    {
+        static_assert (Mode == 9, "ten clip modes");
+        const float b = (s.staticBias ? 0.12f * U + 0.09f : 0.0f) + (s.dynamicBias ? (0.055f * U + 0.02f) * R : 0.0f);
+        float a = std::abs (q) * (0.38f * U + std::clamp (s.rectifierAmount, 0.0f, 0.5f)
+                                  + (s.dynamicBias ? 0.18f * R * U + 0.08f * R : 0.0f))
+                + q + b;
+
+        if (s.memory)
+            a += (0.18f * U + 0.05f) * memorySample (st[memoryState], c.memoryCoefficient, a);
+
+        const float g = a >= 0.0f ? fastTanh (c.gainPos * a) / c.normPos : fastTanh (c.gainNeg * a) / c.normNeg;
+        const float w = 0.35f * U + 0.2f;
+        const float m = (1.0f - w) * (g - fastTanh (c.gainPos * b) / c.normPos) + w * z;
+        return dcBlockSample (st, s.dcBlockerPole, m);
+    }
+}
+
+// The same with the mode chosen at run time (mode clamped to 0..9).
+float applyModeCurve (int mode, float q, float z, float envelope, float slew,
+                      const ModeShaperCoefficients& c, const ShaperSettings& s, float* modeState) noexcept;
+
+// Calls f (std::integral_constant<int, mode>) so that per-sample work can be compiled once per mode.
+template <typename Function>
+decltype (auto) dispatchClipMode (int mode, Function&& f)
+{
+    switch (std::clamp (mode, 0, 9))
+    {
+        case 0:  return f (std::integral_constant<int, 0>{});
+        case 1:  return f (std::integral_constant<int, 1>{});
+        case 2:  return f (std::integral_constant<int, 2>{});
+        case 3:  return f (std::integral_constant<int, 3>{});
+        case 4:  return f (std::integral_constant<int, 4>{});
+        case 5:  return f (std::integral_constant<int, 5>{});
+        case 6:  return f (std::integral_constant<int, 6>{});
+        case 7:  return f (std::integral_constant<int, 7>{});
+        case 8:  return f (std::integral_constant<int, 8>{});
+        default: return f (std::integral_constant<int, 9>{});
+    }
+}
+} // namespace vantorelli

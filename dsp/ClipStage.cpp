@@ -1,0 +1,557 @@
+#include "dsp/ClipStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorelli
+{
+namespace
+{
+constexpr float lowCutQ = 0.707f;
+constexpr float preparedLowCutHz = 20.0f;
+constexpr float lowCutOnHz = 4.999f;
+constexpr float minimumCeiling = 1.0e-7f;
+constexpr int toneUpdateInterval = 32; // host-rate samples between tone-filter updates
+constexpr int chunkSamples = 64;       // oversampled samples per two-pass chunk
+constexpr int maximumFactor = 16;
+
+float envelopeStep (float envelope, float level, float attack, float release) noexcept
+{
+    const float coefficient = level > envelope ? attack : release;
+    return (1.0f - coefficient) * level + coefficient * envelope;
+}
+
+float ratioToGainReductionDb (float ratio) noexcept
+{
+    if (ratio <= 0.0f)
+        return -60.0f;
+
+    return std::clamp (20.0f * std::log10 (ratio), -60.0f, 0.0f);
+}
+} // namespace
+
+SlewSpacing SlewSpacing::forRate (float rate) noexcept
+{
+    const int spacing = std::clamp ((int) std::lroundf (rate / 44100.0f), 1, 4);
+    return { spacing, rate / ((float) spacing * 44100.0f) };
+}
+
+struct ClipStage::BlockContext
+{
+    int mode;
+    float* left;
+    float* right; // null for a mono block
+    int factor;
+    int numHostSamples;
+    const float* ceiling;
+    const float* drive;
+    float rate;
+    bool dualMono;
+    bool preLowCut;
+    bool postLowCut;
+    int slewSpacing;
+    float slewScale;
+    const ShaperSettings* settings;
+    const DspTuning* tuning;
+    float minimumRatio[2];
+};
+
+ClipStage::ClipStage() = default;
+
+void ClipStage::prepare (float oversampledRate, int maxHostSamples, int clipModeIndex)
+{
+    trimGainPerSample.assign ((size_t) std::max (1, maxHostSamples), 1.0f);
+
+    state = ClipStageState();
+    clipGainReductionDb[0] = clipGainReductionDb[1] = 0.0f;
+    resetToneFilters();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        preClipHighPass[ch].reset();
+        postClipHighPass[ch].reset();
+        preClipHighPass[ch].designHighPass (oversampledRate, preparedLowCutHz, lowCutQ);
+        postClipHighPass[ch].designHighPass (oversampledRate, preparedLowCutHz, lowCutQ);
+    }
+
+    // The first clip-stage call designs the low cuts for the tuning values it then sees.
+    preClipHighPassHz = postClipHighPassHz = clipFilterRate = -1.0f;
+
+    prepareModeDcBlock (oversampledRate, clipModeIndex);
+}
+
+void ClipStage::resetShaperState() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        state.previousSample[ch] = 0.0f;
+        std::fill (std::begin (state.slewHistory[ch]), std::end (state.slewHistory[ch]), 0.0f);
+
+        for (auto& modeValues : state.modeState[ch])
+            std::fill (std::begin (modeValues), std::end (modeValues), 0.0f);
+    }
+
+    state.slewHistoryIndex = 0;
+    resetToneFilters();
+}
+
+void ClipStage::resetClipStage (float oversampledRate, int clipModeIndex) noexcept
+{
+    resetShaperState();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        state.envelope[ch] = 0.0f;
+        state.lastGainReductionDb[ch] = 0.0f;
+        clipGainReductionDb[ch] = 0.0f;
+        preClipHighPass[ch].reset();
+        postClipHighPass[ch].reset();
+    }
+
+    clipFilterRate = -1.0f;
+    prepareModeDcBlock (std::max (oversampledRate, 1.0f), clipModeIndex);
+}
+
+void ClipStage::prepareModeDcBlock (float rate, int clipModeIndex) noexcept
+{
+    dcBlock.prepareModeDcBlock (rate, clipModeIndex);
+}
+
+const ModeShaperCoefficients& ClipStage::getModeShaperCoefficients (float drive, bool driveShaping, int mode, float rate) noexcept
+{
+    if (! shaperCoefficients.matches (drive, driveShaping, mode, rate))
+        shaperCoefficients = computeModeShaperCoefficients (drive, driveShaping, mode, rate);
+
+    return shaperCoefficients;
+}
+
+template <int Mode>
+float ClipStage::shapeSampleFor (float x, float drive, float envelope, float slew, float trimGain,
+                                 int channel, const ShaperSettings& settings) noexcept
+{
+    const float d = std::clamp (drive, 0.0f, 1.0f);
+    const int ch = std::clamp (channel, 0, 1);
+    const auto& c = getModeShaperCoefficients (d, settings.driveShaping, Mode, settings.rate);
+
+    if (! isShaping (c))
+        return dcBlock.applyModeDcBlock (ch, x);
+
+    const float y = shapeCurve<Mode> (x, c, envelope, slew, ch, settings);
+    return clampUnit (dcBlock.applyModeDcBlock (ch, toneAndMix<Mode> (x, y, c.wetMix, d, trimGain, ch)));
+}
+
+bool ClipStage::isShaping (const ModeShaperCoefficients& c) noexcept
+{
+    return c.wetMix > 1.0e-8f || c.driveAmount > 1.0e-8f;
+}
+
+// The mode's curve on the pushed sample; touches only the mode's own state.
+template <int Mode>
+forcedinline float ClipStage::shapeCurve (float x, const ModeShaperCoefficients& c, float envelope, float slew,
+                                          int ch, const ShaperSettings& settings) noexcept
+{
+    const float R = std::clamp (envelope, 0.0f, 1.0f);
+    const float U = c.driveAmount;
+    const float mismatch = std::clamp (settings.stereoMismatch, -0.05f, 0.05f);
+    const float q = std::clamp (x * (1.0f + mismatch * (ch == 0 ? 1.0f : -1.0f)) * (1.0f + U * settings.saturationPush), -3.0f, 3.0f);
+    return modeCurve<Mode> (q, clampUnit (q), R, slew, c, settings, state.modeState[ch][Mode]);
+}
+
+// The mode's tone filters after the curve, the wet/dry mix and the trim.
+template <int Mode>
+forcedinline float ClipStage::toneAndMix (float x, float y, float wet, float drive, float trimGain, int ch) noexcept
+{
+    // A flat bell at rest stays exactly at rest: skipping it changes no bit of the result.
+    const float y1 = bellAPassThrough ? y : toneFilters.modeBellA[(size_t) ch].processSample (y);
+    float y2 = bellBPassThrough ? y1 : toneFilters.modeBellB[(size_t) ch].processSample (y1);
+
+    if constexpr (Mode == (int) ClipModeChoice::Tape)
+        if (drive > 0.000001f)
+            y2 = toneFilters.tapeLowPass[(size_t) ch].processSample (y2);
+
+    return (x + (y2 - x) * wet) * trimGain;
+}
+
+float ClipStage::shapeSample (float x, int mode, float drive, float envelope, float slew, float trimGain,
+                              int channel, const ShaperSettings& settings) noexcept
+{
+    return dispatchClipMode (mode, [&] (auto m)
+    {
+        return shapeSampleFor<decltype (m)::value> (x, drive, envelope, slew, trimGain, channel, settings);
+    });
+}
+
+float ClipStage::shapeSampleClamped (float x, int mode, float drive, float envelope, float slew, float trimGain,
+                                     int channel, const ShaperSettings& settings) noexcept
+{
+    return clampUnit (shapeSample (x, mode, drive, envelope, slew, trimGain, channel, settings));
+}
+
+bool ClipStage::isShapingAnySample (const BlockContext& ctx, const ShaperSettings& settings) noexcept
+{
+    if (! settings.driveShaping)
+        return false;
+
+    for (int j = 0; j < ctx.numHostSamples; ++j)
+    {
+        const auto& c = getModeShaperCoefficients (std::clamp (ctx.drive[j], 0.0f, 1.0f), true, ctx.mode, settings.rate);
+
+        if (isShaping (c))
+            return true;
+    }
+
+    return false;
+}
+
+ClipStage::LowCutSwitches ClipStage::updateClipFilters (const DspTuning& tuning, float rate) noexcept
+{
+    const float fPre = std::clamp (tuning.getPreClipHighPassHz(), 0.0f, 500.0f);
+    const float fPost = std::clamp (tuning.getPostClipHighPassHz(), 0.0f, 500.0f);
+
+    if (std::abs (fPre - preClipHighPassHz) > 0.01f || std::abs (fPost - postClipHighPassHz) > 0.01f
+        || std::abs (rate - clipFilterRate) > 0.5f)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            preClipHighPass[ch].designHighPass (rate, std::max (fPre, 5.0f), lowCutQ);
+            postClipHighPass[ch].designHighPass (rate, std::max (fPost, 5.0f), lowCutQ);
+        }
+
+        preClipHighPassHz = fPre;
+        postClipHighPassHz = fPost;
+        clipFilterRate = rate;
+    }
+
+    return { fPre >= lowCutOnHz, fPost >= lowCutOnHz };
+}
+
+void ClipStage::resetToneFilters() noexcept
+{
+    toneFilters.reset();
+    bellAPassThrough = bellBPassThrough = false;
+}
+
+void ClipStage::updateToneFilters (int mode, float drive, float rate, const DspTuning& tuning) noexcept
+{
+    toneFilters.updateModeEqFilters (mode, driveEqCurve (drive), rate, tuning);
+    bellAPassThrough = toneFilters.modeBellA[0].isIdentityWithZeroState() && toneFilters.modeBellA[1].isIdentityWithZeroState();
+    bellBPassThrough = toneFilters.modeBellB[0].isIdentityWithZeroState() && toneFilters.modeBellB[1].isIdentityWithZeroState();
+}
+
+void ClipStage::updateRateCoefficients (float rate) noexcept
+{
+    if (rate == clipCoefficientRate)
+        return;
+
+    clipCoefficientRate = rate;
+    const float g = std::max (rate, 1.0f);
+    dcBlockerPole = std::exp (-1.0f / (g * 0.0045f));
+    envelopeAttack = std::exp (-1.0f / (g * 0.002f));
+    envelopeRelease = std::exp (-1.0f / (g * 0.08f));
+}
+
+void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, float rate, int factor, int numHostSamples,
+                                  const std::vector<float>& ceilingPerSample, const std::vector<float>& drivePerSample,
+                                  int clipModeIndex, bool dualMono, const DspTuning& tuning,
+                                  float* gainReductionLeftDb, float* gainReductionRightDb) noexcept
+{
+    const auto numChannels = block.getNumChannels();
+    const auto hostSamples = (size_t) std::max (numHostSamples, 0);
+
+    if (numChannels < 1 || block.getNumSamples() < 1 || numHostSamples < 1 || factor < 1 || factor > maximumFactor
+        || ceilingPerSample.size() < hostSamples || drivePerSample.size() < hostSamples
+        || trimGainPerSample.size() < hostSamples
+        || block.getNumSamples() < (size_t) factor * hostSamples)
+        return;
+
+    const int mode = std::clamp (clipModeIndex, 0, numClipModes - 1);
+
+    const auto lowCuts = updateClipFilters (tuning, rate);
+
+    if (std::abs (rate - dcBlock.getRate()) > 0.5f)
+        prepareModeDcBlock (rate, mode);
+
+    updateRateCoefficients (rate);
+
+    const auto settings = ShaperSettings::fromTuning (tuning, mode, rate, dcBlockerPole);
+
+    // Trim: none at zero drive, the mode's whole trim at full drive.
+    float previousDrive = 0.0f;
+    float trimGain = 1.0f;
+
+    for (int j = 0; j < numHostSamples; ++j)
+    {
+        const float d = std::clamp (drivePerSample[(size_t) j], 0.0f, 1.0f);
+
+        if (j == 0 || d != previousDrive)
+        {
+            const float D = settings.driveShaping ? driveMixCurve (d) : 0.0f;
+            const float trimDb = D * settings.trimDb;
+            trimGain = trimDb <= -100.0f ? 0.0f : std::pow (10.0f, trimDb / 20.0f);
+            previousDrive = d;
+        }
+
+        trimGainPerSample[(size_t) j] = trimGain;
+    }
+
+    const bool stereo = numChannels >= 2;
+
+    updateToneFilters (mode, std::clamp (drivePerSample[0], 0.0f, 1.0f), rate, tuning);
+
+    const auto slew = SlewSpacing::forRate (rate);
+
+    if (state.slewHistoryIndex >= slew.spacing)
+        state.slewHistoryIndex = 0;
+
+    dcBlock.updateForMode (mode, rate);
+
+    BlockContext context { mode, block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
+                           factor, numHostSamples, ceilingPerSample.data(), drivePerSample.data(), rate, dualMono,
+                           lowCuts.pre, lowCuts.post, slew.spacing, slew.scale,
+                           &settings, &tuning, { 1.0f, 1.0f } };
+
+    if (isShapingAnySample (context, settings))
+        dispatchClipMode (mode, [&] (auto m) { runClipLoop<decltype (m)::value> (context); });
+    else
+        runUnshapedLoop (context);
+
+    const float left = ratioToGainReductionDb (context.minimumRatio[0]);
+    const float right = stereo ? ratioToGainReductionDb (context.minimumRatio[1]) : left;
+
+    state.lastGainReductionDb[0] = clipGainReductionDb[0] = left;
+    state.lastGainReductionDb[1] = clipGainReductionDb[1] = right;
+
+    if (gainReductionLeftDb != nullptr)
+        *gainReductionLeftDb = left;
+
+    if (gainReductionRightDb != nullptr)
+        *gainReductionRightDb = right;
+}
+
+// Ceiling clamp, gain reduction and post low cut of one shaped sample u of the normalised input.
+forcedinline float ClipStage::finishSample (float normalised, float u, int channel, float ceiling, BlockContext& ctx) noexcept
+{
+    if (std::abs (normalised) > 1.0f)
+        ctx.minimumRatio[channel] = std::min (ctx.minimumRatio[channel],
+                                              (std::abs (u) + 1.0e-9f) / (std::abs (normalised) + 1.0e-9f));
+
+    float out = u * ceiling;
+
+    if (ctx.postLowCut)
+        out = postClipHighPass[channel].processSample (out);
+
+    return std::clamp (out, -ceiling, ceiling);
+}
+
+// Pre low cut, level detector and slope of one sample (x left, y right or 0); returns the slope that
+// each channel's shaper sees.
+forcedinline ClipStage::SlopePair ClipStage::detectSample (const BlockContext& ctx, Detector& d, float& x, float& y) noexcept
+{
+    const bool stereo = ctx.right != nullptr;
+
+    if (ctx.preLowCut)
+    {
+        x = preClipHighPass[0].processSample (x);
+
+        if (stereo)
+            y = preClipHighPass[1].processSample (y);
+    }
+
+    // Level detection: linked stereo shares one RMS-like level, dual mono follows each side.
+    if (stereo)
+    {
+        const float linked = std::sqrt ((x * x + y * y) / 2.0f);
+        d.envelopeL = envelopeStep (d.envelopeL, ctx.dualMono ? std::abs (x) : linked, envelopeAttack, envelopeRelease);
+        d.envelopeR = envelopeStep (d.envelopeR, ctx.dualMono ? std::abs (y) : linked, envelopeAttack, envelopeRelease);
+    }
+    else
+    {
+        d.envelopeL = envelopeStep (d.envelopeL, std::abs (x), envelopeAttack, envelopeRelease);
+    }
+
+    // Slope per 44.1 kHz sample: compare samples that far apart at high rates.
+    float xOld = d.previousL;
+    float yOld = d.previousR;
+
+    if (ctx.slewSpacing > 1)
+    {
+        xOld = state.slewHistory[0][d.slot];
+        yOld = state.slewHistory[1][d.slot];
+        state.slewHistory[0][d.slot] = x;
+        state.slewHistory[1][d.slot] = y;
+        d.slot = d.slot + 1 == ctx.slewSpacing ? 0 : d.slot + 1;
+    }
+
+    const float slewL = std::abs (x - xOld) * ctx.slewScale;
+    const float slewR = stereo ? std::abs (y - yOld) * ctx.slewScale : slewL;
+    d.previousL = x;
+    d.previousR = y;
+
+    const float linkedSlew = std::max (slewL, slewR);
+    return { ctx.dualMono ? slewL : linkedSlew, ctx.dualMono ? slewR : linkedSlew };
+}
+
+ClipStage::Detector ClipStage::loadDetector() const noexcept
+{
+    return { state.envelope[0], state.envelope[1], state.previousSample[0], state.previousSample[1], state.slewHistoryIndex };
+}
+
+void ClipStage::storeDetector (const Detector& d) noexcept
+{
+    state.envelope[0] = d.envelopeL;
+    state.envelope[1] = d.envelopeR;
+    state.previousSample[0] = d.previousL;
+    state.previousSample[1] = d.previousR;
+    state.slewHistoryIndex = d.slot;
+}
+
+forcedinline bool ClipStage::isToneUpdateDue (int& countdown) noexcept
+{
+    if (countdown-- != 0)
+        return false;
+
+    countdown = toneUpdateInterval - 1;
+    return true;
+}
+
+// Without drive every shaper is the mode DC block alone.
+void ClipStage::runUnshapedLoop (BlockContext& ctx) noexcept
+{
+    const bool stereo = ctx.right != nullptr;
+    auto detector = loadDetector();
+    int toneUpdateCountdown = toneUpdateInterval;
+
+    for (int j = 0; j < ctx.numHostSamples; ++j)
+    {
+        const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
+
+        if (isToneUpdateDue (toneUpdateCountdown))
+            updateToneFilters (ctx.mode, std::clamp (ctx.drive[j], 0.0f, 1.0f), ctx.rate, *ctx.tuning);
+
+        for (int k = 0; k < ctx.factor; ++k)
+        {
+            const int i = j * ctx.factor + k;
+            float x = ctx.left[i];
+            float y = stereo ? ctx.right[i] : 0.0f;
+            detectSample (ctx, detector, x, y);
+
+            const float normalisedL = x / ceiling;
+            ctx.left[i] = finishSample (normalisedL, clampUnit (dcBlock.applyModeDcBlock (0, normalisedL)), 0, ceiling, ctx);
+
+            if (stereo)
+            {
+                const float normalisedR = y / ceiling;
+                ctx.right[i] = finishSample (normalisedR, clampUnit (dcBlock.applyModeDcBlock (1, normalisedR)), 1, ceiling, ctx);
+            }
+
+            dcBlock.advanceCrossfade();
+        }
+    }
+
+    storeDetector (detector);
+}
+
+// Driven calls run in chunks, each in two passes: first the detector, the slope and the mode curves
+// (little state, so consecutive samples overlap well), then the tone filters, the DC block and the
+// ceiling. Every filter and memory still sees its samples in order, so the result is the same as
+// running each sample through all steps at once.
+template <int Mode>
+void ClipStage::runClipLoop (BlockContext& ctx) noexcept
+{
+    const ShaperSettings& settings = *ctx.settings;
+    const bool stereo = ctx.right != nullptr;
+    const int factor = ctx.factor;
+    const int hostPerChunk = std::max (1, chunkSamples / factor);
+    auto detector = loadDetector();
+    int toneUpdateCountdown = toneUpdateInterval;
+
+    // The drive holds for a whole host-rate sample and mostly for the whole call; the shaper's
+    // coefficients are fetched again only when it moves.
+    float coefficientDrive = std::clamp (ctx.drive[0], 0.0f, 1.0f);
+    ModeShaperCoefficients c = getModeShaperCoefficients (coefficientDrive, settings.driveShaping, Mode, settings.rate);
+
+    float normalisedL[chunkSamples], normalisedR[chunkSamples], curveL[chunkSamples], curveR[chunkSamples];
+    float hostCeiling[chunkSamples], hostDrive[chunkSamples], hostWet[chunkSamples];
+    bool hostShaped[chunkSamples];
+
+    for (int j0 = 0; j0 < ctx.numHostSamples; j0 += hostPerChunk)
+    {
+        const int hostCount = std::min (hostPerChunk, ctx.numHostSamples - j0);
+
+        // Pass 1: low cut, detector, slope, normalisation and curve.
+        for (int h = 0; h < hostCount; ++h)
+        {
+            const int j = j0 + h;
+            const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
+            const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
+
+            if (drive != coefficientDrive)
+            {
+                c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
+                coefficientDrive = drive;
+            }
+
+            const bool shaped = isShaping (c);
+            hostCeiling[h] = ceiling;
+            hostDrive[h] = drive;
+            hostWet[h] = c.wetMix;
+            hostShaped[h] = shaped;
+
+            for (int k = 0; k < factor; ++k)
+            {
+                const int i = j * factor + k;
+                const int n = h * factor + k;
+                float x = ctx.left[i];
+                float y = stereo ? ctx.right[i] : 0.0f;
+                const auto slope = detectSample (ctx, detector, x, y);
+                normalisedL[n] = x / ceiling;
+                normalisedR[n] = y / ceiling;
+
+                if (shaped)
+                {
+                    curveL[n] = shapeCurve<Mode> (normalisedL[n], c, detector.envelopeL, slope.left, 0, settings);
+
+                    if (stereo)
+                        curveR[n] = shapeCurve<Mode> (normalisedR[n], c, detector.envelopeR, slope.right, 1, settings);
+                }
+            }
+        }
+
+        // Pass 2: tone filters, mix, trim, DC block, ceiling.
+        for (int h = 0; h < hostCount; ++h)
+        {
+            const int j = j0 + h;
+            const float ceiling = hostCeiling[h];
+            const float trimGain = trimGainPerSample[(size_t) j];
+
+            if (isToneUpdateDue (toneUpdateCountdown))
+                updateToneFilters (ctx.mode, hostDrive[h], ctx.rate, *ctx.tuning);
+
+            for (int k = 0; k < factor; ++k)
+            {
+                const int i = j * factor + k;
+                const int n = h * factor + k;
+                float outL = normalisedL[n];
+                float outR = normalisedR[n];
+
+                if (hostShaped[h])
+                {
+                    outL = toneAndMix<Mode> (outL, curveL[n], hostWet[h], hostDrive[h], trimGain, 0);
+
+                    if (stereo)
+                        outR = toneAndMix<Mode> (outR, curveR[n], hostWet[h], hostDrive[h], trimGain, 1);
+                }
+
+                ctx.left[i] = finishSample (normalisedL[n], clampUnit (dcBlock.applyModeDcBlock (0, outL)), 0, ceiling, ctx);
+
+                if (stereo)
+                    ctx.right[i] = finishSample (normalisedR[n], clampUnit (dcBlock.applyModeDcBlock (1, outR)), 1, ceiling, ctx);
+
+                dcBlock.advanceCrossfade();
+            }
+        }
+    }
+
+    storeDetector (detector);
+}
+} // namespace vantorelli

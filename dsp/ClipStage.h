@@ -1,0 +1,140 @@
+#pragma once
+
+#include "dsp/BiquadSection.h"
+#include "dsp/ClipShapers.h"
+#include "dsp/DspTuning.h"
+#include "dsp/ModeDcBlock.h"
+#include "dsp/ModeToneFilters.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+namespace vantorelli
+{
+// Per-channel memory of the clip stage.
+struct ClipStageState
+{
+    float previousSample[2] {};
+    float slewHistory[2][4] {};
+    int slewHistoryIndex = 0;
+    float envelope[2] {};
+    float lastGainReductionDb[2] {};
+    float modeState[2][numClipModes][numModeStateSlots] {};
+};
+
+// Slope measurement: at high rates the slope compares samples 44.1 kHz apart (spacing, 1..4) and is
+// scaled to a per-44.1-kHz-sample value.
+struct SlewSpacing
+{
+    int spacing;
+    float scale;
+
+    static SlewSpacing forRate (float rate) noexcept;
+};
+
+// The clipper: level and slope detection, normalisation to the ceiling, the clip-mode shapers with
+// their tone filters and DC blocks, the optional pre/post low cuts, the ceiling clamp and the gain
+// reduction it caused. Runs on the oversampled block (or the host-rate block at factor 1).
+class ClipStage
+{
+public:
+    ClipStage();
+
+    // Preparation: clears all clip-stage state, zeroes every filter and forgets its design, designs
+    // the pre/post low cuts at 20 Hz and prepares the mode DC block. oversampledRate is the active
+    // factor x the host rate; maxHostSamples the longest sub-block. Allocates; not on the audio thread.
+    void prepare (float oversampledRate, int maxHostSamples, int clipModeIndex);
+
+    // Clears the slew history, previous samples, per-mode state and tone filters. Call when the
+    // clip mode changes (before the next processClipStage) and from resetClipStage.
+    void resetShaperState() noexcept;
+
+    // The clip stage's share of a chain reset: shaper state, detector envelopes, gain reduction
+    // (clipGainReductionDb = 0), pre/post low cuts zeroed and marked for redesign, mode DC block
+    // prepared for max(oversampledRate, 1).
+    void resetClipStage (float oversampledRate, int clipModeIndex) noexcept;
+
+    // Designs the DC-block banks and their ramps at the rate, for the given current mode.
+    void prepareModeDcBlock (float rate, int clipModeIndex) noexcept;
+
+    // Clips channels 0 and 1 of the block in place. block: channels x (factor x numHostSamples)
+    // samples, factor 1..16; rate: its (oversampled) rate. ceilingPerSample and drivePerSample hold
+    // one value per host-rate sample. Writes the gain reduction in dB per channel (<= 0) to the two
+    // pointers (either may be null) and to clipGainReductionDb. A call that does not fit these
+    // sizes (or comes before prepare) leaves the block untouched.
+    void processClipStage (const juce::dsp::AudioBlock<float>& block, float rate, int factor, int numHostSamples,
+                           const std::vector<float>& ceilingPerSample, const std::vector<float>& drivePerSample,
+                           int clipModeIndex, bool dualMono, const DspTuning& tuning,
+                           float* gainReductionLeftDb, float* gainReductionRightDb) noexcept;
+
+    // One sample normalised to the ceiling through the mode's shaper, tone and DC block.
+    float shapeSample (float x, int mode, float drive, float envelope, float slew, float trimGain,
+                       int channel, const ShaperSettings& settings) noexcept;
+    float shapeSampleClamped (float x, int mode, float drive, float envelope, float slew, float trimGain,
+                              int channel, const ShaperSettings& settings) noexcept;
+
+    const ModeShaperCoefficients& getModeShaperCoefficients (float drive, bool driveShaping, int mode, float rate) noexcept;
+
+    // Gain reduction of the last call per channel in dB; the ceiling limiter adds its own to it.
+    float clipGainReductionDb[2] {};
+
+    const ClipStageState& getState() const noexcept { return state; }
+    const ModeToneFilters& getToneFilters() const noexcept { return toneFilters; }
+    const ModeDcBlock& getModeDcBlock() const noexcept { return dcBlock; }
+    const BiquadSection& getPreClipHighPass (int channel) const noexcept { return preClipHighPass[channel]; }
+    const BiquadSection& getPostClipHighPass (int channel) const noexcept { return postClipHighPass[channel]; }
+
+private:
+    template <int Mode>
+    float shapeSampleFor (float x, float drive, float envelope, float slew, float trimGain,
+                          int channel, const ShaperSettings& settings) noexcept;
+
+    struct BlockContext;
+    template <int Mode>
+    void runClipLoop (BlockContext& context) noexcept;
+    void runUnshapedLoop (BlockContext& context) noexcept;
+
+    struct Detector { float envelopeL, envelopeR, previousL, previousR; int slot; };
+    struct SlopePair { float left, right; };
+    SlopePair detectSample (const BlockContext& context, Detector& detector, float& x, float& y) noexcept;
+    Detector loadDetector() const noexcept;
+    void storeDetector (const Detector& detector) noexcept;
+    static bool isToneUpdateDue (int& countdown) noexcept;
+    static bool isShaping (const ModeShaperCoefficients& c) noexcept;
+    template <int Mode>
+    float shapeCurve (float x, const ModeShaperCoefficients& c, float envelope, float slew, int ch,
+                      const ShaperSettings& settings) noexcept;
+    template <int Mode>
+    float toneAndMix (float x, float y, float wet, float drive, float trimGain, int ch) noexcept;
+    float finishSample (float normalised, float u, int channel, float ceiling, BlockContext& context) noexcept;
+
+    bool isShapingAnySample (const BlockContext& context, const ShaperSettings& settings) noexcept;
+
+    struct LowCutSwitches { bool pre, post; };
+    LowCutSwitches updateClipFilters (const DspTuning& tuning, float rate) noexcept;
+    void updateRateCoefficients (float rate) noexcept;
+    void resetToneFilters() noexcept;
+    void updateToneFilters (int mode, float drive, float rate, const DspTuning& tuning) noexcept;
+
+    ClipStageState state;
+    ModeShaperCoefficients shaperCoefficients;
+    float clipCoefficientRate = -1.0f;
+    float dcBlockerPole = 0.0f;
+    float envelopeAttack = 0.0f;
+    float envelopeRelease = 0.0f;
+
+    BiquadSection preClipHighPass[2];
+    BiquadSection postClipHighPass[2];
+    float preClipHighPassHz = -1.0f;
+    float postClipHighPassHz = -1.0f;
+    float clipFilterRate = -1.0f;
+
+    ModeDcBlock dcBlock;
+    ModeToneFilters toneFilters;
+    bool bellAPassThrough = false;
+    bool bellBPassThrough = false;
+
+    std::vector<float> trimGainPerSample;
+};
+} // namespace vantorelli

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "dsp/BiquadSection.h"
+#include "processor/ParameterIds.h"
+
+#include <array>
+
+namespace vantorelli
+{
+class DspTuning;
+
+struct ModeBell
+{
+    float gainDb, frequency, q;
+};
+
+struct ModeEq
+{
+    ModeBell a, b;
+};
+
+// Two peaking filters per mode; their gains grow with the drive (Hard .. Crush).
+inline constexpr std::array<ModeEq, numClipModes> kModeEqTable { {
+    { { 0.8f, 2800.0f, 0.65f }, { 0.0f, 1000.0f, 0.707f } },
+    { { 0.0f, 1000.0f, 0.707f }, { -0.4f, 9000.0f, 0.65f } },
+    { { 1.55f, 1500.0f, 0.5f }, { 0.0f, 1000.0f, 0.707f } },
+    { { 2.1f, 100.0f, 0.5f }, { -1.3f, 10000.0f, 0.5f } },
+    { { 1.8f, 1400.0f, 0.45f }, { 0.9f, 3500.0f, 0.55f } },
+    { { 2.2f, 1900.0f, 0.3f }, { 0.0f, 1000.0f, 0.707f } },
+    { { 2.4f, 80.0f, 0.5f }, { 0.0f, 1000.0f, 0.707f } },
+    { { 1.4f, 3200.0f, 0.55f }, { -0.6f, 30.0f, 0.7f } },
+    { { 3.2f, 94.0f, 0.3f }, { 2.8f, 5000.0f, 0.4f } },
+    { { 2.4f, 1100.0f, 0.2f }, { 0.0f, 1000.0f, 0.707f } },
+} };
+
+// What the tone filters were last designed for; the rate -1 forces the next update to design.
+struct ToneFilterCache
+{
+    float rate = -1.0f;
+    int mode = -1;
+    float gainA = 999.0f;
+    float gainB = 999.0f;
+    float lowPassHz = -1.0f;
+
+    void invalidate() noexcept { *this = ToneFilterCache(); }
+};
+
+// The per-mode peaking filters and the Tape low-pass, one set per channel.
+class ModeToneFilters
+{
+public:
+    // Zeroes every state, forgets every design and invalidates the cache.
+    void reset() noexcept;
+
+    // Redesigns the filters for the mode at the given drive (already through driveEqCurve) when
+    // anything moved; returns true when it designed.
+    bool updateModeEqFilters (int mode, float eqDrive, float rate, const DspTuning& tuning) noexcept;
+
+    std::array<BiquadSection, 2> modeBellA, modeBellB, tapeLowPass;
+    ToneFilterCache cache;
+};
+} // namespace vantorelli
