@@ -32,6 +32,21 @@ const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, c
     return nullptr;
 }
 
+// Leading blanks, an optional sign, then digits up to the first other character; none gives 0.
+std::int32_t readLeadingInteger (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    std::uint32_t value = 0;
+    while (*p >= '0' && *p <= '9')
+        value = value * 10u + static_cast<std::uint32_t> (p.getAndAdvance() - '0');
+
+    return static_cast<std::int32_t> (negative ? 0u - value : value);
+}
+
 void addEncodedChild (juce::XmlElement& parent, const char* tag, const juce::MemoryBlock& block)
 {
     parent.createNewChildElement (tag)->addTextElement (block.toBase64Encoding());
@@ -167,7 +182,8 @@ VantorelliAudioProcessor::RestoredSlot VantorelliAudioProcessor::readRestoredSlo
     {
         const bool dirty = root.getBoolAttribute ("dirty" + letter, false);
         const auto maskAttribute = "dirtyMask" + letter;
-        restored.dirtyMask = root.hasAttribute (maskAttribute) ? root.getIntAttribute (maskAttribute) : (dirty ? 1 : 0);
+        restored.dirtyMask = root.hasAttribute (maskAttribute) ? readLeadingInteger (root.getStringAttribute (maskAttribute))
+                                                               : (dirty ? 1 : 0);
     }
 
     return restored;
