@@ -102,6 +102,23 @@ namespace
         const char* end;
     };
 
+    // JUCE's UTF-8 decoder may look up to three bytes past the end of a truncated sequence,
+    // so the bytes are decoded from a copy with zeroed padding.
+    juce::String textFromUTF8 (const void* data, size_t size)
+    {
+        juce::MemoryBlock padded (size + 4, true);
+        padded.copyFrom (data, 0, size);
+
+        auto* text = static_cast<const char*> (padded.getData());
+        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+        {
+            text += 3;
+            size -= 3;
+        }
+
+        return juce::String::fromUTF8 (text, static_cast<int> (size));
+    }
+
     void removeEncodedAttributes (juce::XmlElement& xml)
     {
         for (int i = xml.getNumAttributes(); --i >= 0;)
@@ -139,7 +156,7 @@ std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeI
         return {};
 
     const auto length = juce::jmin (sizeInBytes - 8, declared);
-    return parseXmlText (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, static_cast<int> (length)));
+    return parseXmlText (textFromUTF8 (juce::addBytesToPointer (data, 8), length));
 }
 
 std::unique_ptr<juce::XmlElement> parseBinaryXml (const juce::MemoryBlock& block)
@@ -163,7 +180,10 @@ bool readTextFileWithLimit (const juce::File& file, juce::int64 maxBytes, juce::
     if (static_cast<juce::int64> (bytesRead) > maxBytes)
         return false; // grew while we were reading
 
-    text = juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const bool utf16 = bytesRead >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    text = utf16 ? juce::String::createStringFromData (data.getData(), static_cast<int> (bytesRead))
+                 : textFromUTF8 (data.getData(), bytesRead);
     return true;
 }
 
