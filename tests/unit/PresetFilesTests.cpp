@@ -71,13 +71,8 @@ const auto unchanged = [] (juce::AudioProcessorValueTreeState& s)
 
 juce::String deeplyNested (int depth)
 {
-    juce::String open, close;
-    for (int i = 0; i < depth; ++i)
-    {
-        open << "<a>";
-        close << "</a>";
-    }
-    return "<VANTORELLIParams>" + open + close + "</VANTORELLIParams>";
+    return "<VANTORELLIParams>" + juce::String::repeatedString ("<a>", depth)
+         + juce::String::repeatedString ("</a>", depth) + "</VANTORELLIParams>";
 }
 
 class PresetLoadTest : public ::testing::TestWithParam<PresetCase>
