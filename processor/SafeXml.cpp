@@ -8,7 +8,7 @@ namespace vantorelli
 namespace
 {
     // A light scan ahead of the parser: JUCE's parser recurses once per nesting level and
-    // expands entities from an internal DTD recursively, so both are refused up front.
+    // expands entities from an internal DTD, so deep nesting and declarations are refused up front.
     class StructureScanner
     {
     public:
@@ -119,6 +119,17 @@ namespace
         return juce::String::fromUTF8 (text, static_cast<int> (size));
     }
 
+    // JUCE's reader steps one past a hexadecimal character reference that runs into the end of
+    // the text, and from there reads beyond the buffer.
+    bool endsInsideHexReference (const char* start, size_t size) noexcept
+    {
+        auto p = start + size;
+        while (p > start && juce::CharacterFunctions::getHexDigitValue (static_cast<juce::uint8> (p[-1])) >= 0)
+            --p;
+
+        return p - start >= 3 && p[-3] == '&' && p[-2] == '#' && (p[-1] == 'x' || p[-1] == 'X');
+    }
+
     void removeEncodedAttributes (juce::XmlElement& xml)
     {
         for (int i = xml.getNumAttributes(); --i >= 0;)
@@ -136,7 +147,8 @@ namespace
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
-    if (! StructureScanner (utf8, std::strlen (utf8)).isSafe())
+    const auto size = std::strlen (utf8);
+    if (endsInsideHexReference (utf8, size) || ! StructureScanner (utf8, size).isSafe())
         return {};
 
     // Parsed from text with no input source: the parser has no way to open other files.
