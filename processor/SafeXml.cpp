@@ -1,5 +1,6 @@
 #include "processor/SafeXml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -102,19 +103,23 @@ namespace
         const char* end;
     };
 
-    // JUCE's UTF-8 decoder may look up to three bytes past the end of a truncated sequence,
-    // so the bytes are decoded from a copy with zeroed padding.
+    // JUCE keeps UTF-8 bytes as they are, and its character pointers step over a broken sequence
+    // by its lead byte alone, past the end of the text. Outside text must therefore be valid
+    // UTF-8; it stops at the first zero byte, as the text of a juce::String does.
     juce::String textFromUTF8 (const void* data, size_t size)
     {
-        juce::MemoryBlock padded (size + 4, true);
-        padded.copyFrom (data, 0, size);
+        auto* text = static_cast<const char*> (data);
+        size = static_cast<size_t> (std::find (text, text + size, '\0') - text);
 
-        auto* text = static_cast<const char*> (padded.getData());
         if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
         {
             text += 3;
             size -= 3;
         }
+
+        if (size == 0 || size > static_cast<size_t> (std::numeric_limits<int>::max())
+            || ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
+            return {};
 
         return juce::String::fromUTF8 (text, static_cast<int> (size));
     }
