@@ -28,7 +28,7 @@ void VantorelliAudioProcessor::loadDefaultPresetIfNeeded()
     if (stateRestoredByHost || presetLibrary == nullptr)
         return;
 
-    juce::String key ("Factory/Default");
+    juce::String key (PresetLibrary::defaultPresetKey);
     if (! presetLibrary->resolvePresetFile (key).existsAsFile())
     {
         const auto keys = presetLibrary->listPresetKeys();

@@ -22,6 +22,7 @@ public:
     using ShippedPresetList = std::vector<std::pair<juce::String, juce::String>>; // file name, relative path
 
     static constexpr const char* manifestFileName = ".Norvix-shipped-presets-v1.txt";
+    static constexpr const char* defaultPresetKey = "Factory/Default";
 
     // Prepares the folders, installs (first library in the process only) and syncs the factory presets.
     PresetLibrary (juce::AudioProcessorValueTreeState* state, const juce::String& productName);

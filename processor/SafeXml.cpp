@@ -8,100 +8,29 @@ namespace vantorelli
 {
 namespace
 {
-    // A light scan ahead of the parser: JUCE's parser recurses once per nesting level and
-    // expands entities from an internal DTD, so deep nesting and declarations are refused up front.
-    class StructureScanner
+    // Checks ahead of JUCE's parser, each for a way its reader fails on hostile text:
+    // - it recurses once per nested element, so the amount of markup is bounded;
+    // - it expands entities from a document type declaration, recursively;
+    // - it loops forever on a processing instruction followed by text inside an element,
+    //   so only the leading XML declaration may be one;
+    // - it steps past the end of the text on a hexadecimal character reference cut short by it.
+    bool isSafeToParse (const juce::String& text)
     {
-    public:
-        StructureScanner (const char* start, size_t size) : p (start), end (start + size) {}
+        int markup = 0;
+        for (auto c : text)
+            if (c == '<' && ++markup > maxXmlMarkupCount)
+                return false;
 
-        bool isSafe()
-        {
-            int depth = 0;
-
-            while (p < end)
-            {
-                if (*p != '<')
-                {
-                    ++p;
-                    continue;
-                }
-
-                if (startsWith ("<!--"))      { if (! skipPast ("-->")) return true; continue; }
-                if (startsWith ("<![CDATA[")) { if (! skipPast ("]]>")) return true; continue; }
-                if (startsWith ("<?"))        { if (! skipPast ("?>")) return true; continue; }
-                if (startsWith ("<!"))        return false; // document type or entity declarations
-
-                if (startsWith ("</"))
-                {
-                    --depth;
-                    if (! skipPast (">"))
-                        return true;
-                    continue;
-                }
-
-                const auto* tagEnd = findEndOfTag (p + 1);
-                if (tagEnd == nullptr)
-                    return true; // unterminated: the parser rejects it on its own
-
-                const bool selfClosing = tagEnd[-1] == '/';
-                if (! selfClosing && ++depth > maxXmlNestingDepth)
-                    return false;
-
-                p = tagEnd + 1;
-            }
-
-            return true;
-        }
-
-    private:
-        bool startsWith (const char* s) const noexcept
-        {
-            const auto n = std::strlen (s);
-            return static_cast<size_t> (end - p) >= n && std::memcmp (p, s, n) == 0;
-        }
-
-        bool skipPast (const char* s) noexcept
-        {
-            const auto n = std::strlen (s);
-            for (const char* q = p + 1; q + n <= end; ++q)
-            {
-                if (std::memcmp (q, s, n) == 0)
-                {
-                    p = q + n;
-                    return true;
-                }
-            }
-            p = end;
+        if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
             return false;
-        }
 
-        // The closing '>' of a start tag, skipping quoted attribute values.
-        const char* findEndOfTag (const char* q) const noexcept
-        {
-            char quote = 0;
-            for (; q < end; ++q)
-            {
-                if (quote != 0)
-                {
-                    if (*q == quote)
-                        quote = 0;
-                }
-                else if (*q == '"' || *q == '\'')
-                {
-                    quote = *q;
-                }
-                else if (*q == '>')
-                {
-                    return q;
-                }
-            }
-            return nullptr;
-        }
+        if (const auto instruction = text.indexOf ("<?"); instruction >= 0)
+            if (text.substring (0, instruction).containsNonWhitespaceChars() || text.indexOf (instruction + 2, "<?") >= 0)
+                return false;
 
-        const char* p;
-        const char* end;
-    };
+        const auto reference = text.lastIndexOfIgnoreCase ("&#x");
+        return reference < 0 || ! text.substring (reference + 3).containsOnly ("0123456789abcdefABCDEF");
+    }
 
     // JUCE keeps UTF-8 bytes as they are, and its character pointers step over a broken sequence
     // by its lead byte alone, past the end of the text. Outside text must therefore be valid
@@ -124,17 +53,6 @@ namespace
         return juce::String::fromUTF8 (text, static_cast<int> (size));
     }
 
-    // JUCE's reader steps one past a hexadecimal character reference that runs into the end of
-    // the text, and from there reads beyond the buffer.
-    bool endsInsideHexReference (const char* start, size_t size) noexcept
-    {
-        auto p = start + size;
-        while (p > start && juce::CharacterFunctions::getHexDigitValue (static_cast<juce::uint8> (p[-1])) >= 0)
-            --p;
-
-        return p - start >= 3 && p[-3] == '&' && p[-2] == '#' && (p[-1] == 'x' || p[-1] == 'X');
-    }
-
     void removeEncodedAttributes (juce::XmlElement& xml)
     {
         for (int i = xml.getNumAttributes(); --i >= 0;)
@@ -151,9 +69,7 @@ namespace
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
-    const auto* utf8 = text.toRawUTF8();
-    const auto size = std::strlen (utf8);
-    if (endsInsideHexReference (utf8, size) || ! StructureScanner (utf8, size).isSafe())
+    if (! isSafeToParse (text))
         return {};
 
     // Parsed from text with no input source: the parser has no way to open other files.

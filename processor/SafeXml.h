@@ -12,10 +12,11 @@ namespace vantorelli
 // Largest preset file the plug-in reads; real presets are under 2 KB.
 inline constexpr juce::int64 maxPresetFileBytes = 256 * 1024;
 
-// Deepest element nesting accepted; every format the plug-in reads is two levels deep.
-inline constexpr int maxXmlNestingDepth = 8;
+// Most markup ('<' characters) accepted in one document; real presets and chunks hold under 20.
+inline constexpr int maxXmlMarkupCount = 256;
 
-// Parses XML text that holds no document type declaration and nests no deeper than allowed.
+// Parses XML text, refusing document type declarations, stray processing instructions and
+// more markup than any of the plug-in's formats holds.
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
 // Reads JUCE's binary XML form (as written by AudioProcessor::copyXmlToBinary) through parseXmlText.

@@ -215,7 +215,7 @@ bool VantorelliAudioProcessor::resetSlotToDefault (int slot)
 {
     const juce::ScopedLock sl (stateLock);
     const auto s = static_cast<int> (slotIndex (slot));
-    const juce::String defaultKey ("Factory/Default");
+    const juce::String defaultKey (PresetLibrary::defaultPresetKey);
 
     if (presetLibrary == nullptr)
         return false;
@@ -437,7 +437,7 @@ void VantorelliAudioProcessor::setSlotPresetAndBaseline (int slot, const juce::S
 {
     const juce::ScopedLock sl (stateLock);
     const auto s = static_cast<int> (slotIndex (slot));
-    const juce::String defaultKey ("Factory/Default");
+    const juce::String defaultKey (PresetLibrary::defaultPresetKey);
 
     auto normalisedKey = PresetLibrary::normalisePresetKey (key);
     if (presetLibrary != nullptr

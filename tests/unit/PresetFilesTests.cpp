@@ -143,9 +143,10 @@ INSTANTIATE_TEST_SUITE_P (
         PresetCase { "external DTD", text ("<?xml version=\"1.0\"?><!DOCTYPE VANTORELLIParams SYSTEM \"/etc/passwd\">"
                                            "<VANTORELLIParams><PARAM id=\"Drive\" value=\"5\"/></VANTORELLIParams>"),
                      false, {} },
+        PresetCase { "processing instruction inside an element", text ("<VANTORELLIParams><PARAM id=\"Drive\" value=\"6\"/<?x?>></VANTORELLIParams>"), false, {} },
         PresetCase { "broken UTF-8 at the end", [] (const juce::File& f) { f.replaceWithData ("<VANTORELLIParams>lippe\xca", 23); }, false, {} },
         PresetCase { "character reference running into the end", text ("<VANTORELLIParams><PARAM id=\"Drive\" value=\"&#x4"), false, {} },
-        PresetCase { "nesting far deeper than any preset", text (deeplyNested (60000)), false, {} },
+        PresetCase { "nesting far deeper than any preset", text (deeplyNested (30000)), false, {} },
         PresetCase { "larger than any preset", text (presetXml ({ { "Drive", "5" } }) + juce::String::repeatedString (" ", 300 * 1024)), false, {} },
         PresetCase { "encoded attribute declaring a huge size",
                      text ("<VANTORELLIParams><PARAM id=\"Drive\" value=\"6\" base64:x=\"2000000000.AAAA\"/></VANTORELLIParams>"), true,
