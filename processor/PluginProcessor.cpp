@@ -14,6 +14,8 @@ VantorelliAudioProcessor::VantorelliAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("VANTORELLIParams"), createParameterLayout())
 {
+    presetLibrary = std::make_unique<PresetLibrary> (&parameters, "VANTORELLI");
+
     const auto lookUp = [this] (const char* id) { return parameters.getRawParameterValue (id); };
     raw.input = lookUp ("Input");
     raw.ceiling = lookUp ("Ceiling");
@@ -37,6 +39,8 @@ VantorelliAudioProcessor::VantorelliAudioProcessor()
 
     addParameterListeners();
 
+    initialiseSlotsAtConstruction();
+
     poller.startTimer (16);
 }
 
@@ -44,6 +48,7 @@ VantorelliAudioProcessor::~VantorelliAudioProcessor()
 {
     poller.stopTimer();
     poller.clearPending();
+    defaultPresetTimer.stopTimer();
 
     oversamplingWriteBackRequested.store (false);
     poller.clearPending();

@@ -6,10 +6,14 @@
 #include "dsp/SignalChain.h"
 #include "processor/MessageThreadPoller.h"
 #include "processor/ParameterIds.h"
+#include "processor/PresetLibrary.h"
+#include "processor/SlotSpinLock.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class VantorelliAudioProcessor : public juce::AudioProcessor,
                                  public juce::ChangeBroadcaster,
@@ -99,24 +103,121 @@ private:
 
     //==============================================================================
     // A/B slots, baselines and dirty tracking.
+public:
+    // Slots. Every operation clamps its slot index: below 0 is A, above 1 is B.
+    void captureSlotState (juce::MemoryBlock& out);
+    void switchToStateA();
+    void switchToStateB();
+    bool copyStateSlot (int from, int to);
+    bool resetSlotToDefault (int slot);
+    bool setSlotState (int slot, const juce::MemoryBlock& blob);
+    bool getSlotState (int slot, juce::MemoryBlock& out);
+    bool isValidSlotState (const juce::MemoryBlock& blob) const;
+    bool applySlotState (const juce::MemoryBlock& blob);
+    bool isStateALive() const noexcept { return isStateA.load (std::memory_order_relaxed); }
+
+    static void stripSlotOnlyProperties (juce::ValueTree& tree);
+    static void removeParamChild (juce::ValueTree& tree, const juce::String& id);
+    static bool carryLiveBypassIntoState (const juce::ValueTree& live, juce::ValueTree& target, const juce::String& id);
+    static bool storeSlotStateTree (const juce::ValueTree& tree, juce::MemoryBlock& out);
+
+    // Preset keys, baselines and dirty state.
+    juce::MemoryBlock encodeBaselineBlob (const juce::AudioProcessorValueTreeState& state) const;
+    void captureSlotBaseline (int slot);
+    void setSlotBaselineBlob (int slot, const juce::MemoryBlock& blob);
+    juce::MemoryBlock getSlotBaselineBlob (int slot);
+    bool decodeSlotBaselineBlob (int slot, const juce::MemoryBlock& blob);
+    static bool decodeBaselineBlobStrict (const juce::MemoryBlock& blob, float values[vantorelli::numTrackedParameters]);
+    void getSlotBaselineValues (int slot, std::vector<float>& out);
+    bool slotHasBaseline (int slot);
+    void setSlotPresetKey (int slot, const juce::String& key);
+    juce::String getSlotPresetKey (int slot);
+    void clearSlotPresetKey (int slot) { setSlotPresetKey (slot, {}); }
+    void setSlotPresetAndBaseline (int slot, const juce::String& key, bool dirty, bool hasBaseline,
+                                   const std::vector<float>& values);
+    bool isSlotDirty (int slot) const noexcept;
+    void setSlotDirtyMask (int slot, std::uint32_t mask);
+    std::uint32_t getSlotDirtyMask (int slot) const noexcept;
+    int indexOfTrackedParameter (const juce::String& id) const noexcept;
+    bool parameterValuesMatch (const juce::String& id, float a, float b) const;
+    static double quantiseForComparison (const juce::String& id, double x);
+
+    // Editor preferences carried in the host state.
+    bool isAdvancedPanelOpen() const noexcept { return uiAdvPanelOpen.load (std::memory_order_relaxed); }
+    void setAdvancedPanelOpen (bool open) noexcept { uiAdvPanelOpen.store (open, std::memory_order_relaxed); }
+    bool areShortcutsEnabled() const noexcept { return (shortcutsState.load (std::memory_order_relaxed) & 1) != 0; }
+
+    // Loads "Factory/Default" into both slots once per instance, unless the host restored a state.
+    void loadDefaultPresetIfNeeded();
+
+    // Held around slot, key and baseline work that spans several calls (the editor's preset load).
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
+
+    std::unique_ptr<PresetLibrary> presetLibrary;
+
+    // Bit 0: keyboard shortcuts enabled; bit 1: the value is known from the preference file.
+    std::atomic<int> shortcutsState { 1 };
+
+private:
+    struct DefaultPresetTimer : public juce::Timer
+    {
+        explicit DefaultPresetTimer (VantorelliAudioProcessor& p) : owner (&p) {}
+        ~DefaultPresetTimer() override { stopTimer(); }
+        void timerCallback() override;
+
+        VantorelliAudioProcessor* owner;
+    };
+
+    // One slot of a host chunk while it is being read.
+    struct RestoredSlot
+    {
+        juce::MemoryBlock slotBlob;
+        juce::MemoryBlock baselineBlob;
+        juce::ValueTree tree;
+        juce::String presetKey;
+        std::int32_t dirtyMask = 0;
+        bool valid = false;
+    };
+
+    RestoredSlot readRestoredSlot (const juce::XmlElement& root, bool legacy, int slot);
+    juce::ValueTree parseSlotBlob (const juce::MemoryBlock& blob) const;
+    bool applyBlobCore (const juce::MemoryBlock& blob);
+    void switchToSlot (int target);
+    void captureBothSlots();
+    void initialiseSlotsAtConstruction();
     void recomputeLiveDirtyMask();
     void initialiseSlotsIfNeeded();   // captures both slots once, before the first use
     void startDefaultPresetTimer();   // arms the one-shot default-preset load unless already attempted
 
     juce::CriticalSection stateLock;
+    std::array<juce::MemoryBlock, 2> slotState;
+    vantorelli::SlotSpinLock slotStateSpinLock;
     std::atomic<bool> isStateA { true };
     bool slotsInitialised = false;
-    bool uiAdvPanelOpen = false;
-    int shortcutsState = 1;
+    std::atomic<bool> uiAdvPanelOpen { false };
+    juce::Identifier liveStateType { parameters.state.getType() };
+
+    vantorelli::SlotSpinLock slotInfoSpinLock;
+    std::array<juce::String, 2> slotPresetKey;
+    std::array<juce::MemoryBlock, 2> slotBaselineBlob;
+    std::array<std::atomic<bool>, 2> slotDirty {};
+    bool stateRestoredByHost = false;
+    bool defaultPresetAttempted = false;
 
     std::array<juce::String, vantorelli::numTrackedParameters> trackedIds;
     std::array<int, vantorelli::numTrackedParameters> trackedIdHashes {};
+    std::array<std::array<std::atomic<float>, vantorelli::numTrackedParameters>, 2> slotBaselineValues {};
+    std::array<std::atomic<std::uint32_t>, 2> slotDirtyMask {};
 
     std::atomic<std::uint32_t> quietUntilMs { 0 };
     std::atomic<int> stateChangeCounter { 0 };
     std::atomic<bool> dirtyRecomputeRequested { false };
 
+    // Set whenever the whole parameter state is replaced; the signal chain consumes it.
+    std::atomic<bool> oversamplingResyncRequested { false };
+
     norvix::rt::MessageThreadPoller poller { [this] { pollerCallback(); } };
+    DefaultPresetTimer defaultPresetTimer { *this };
 
     //==============================================================================
     // Signal chain hand-off.

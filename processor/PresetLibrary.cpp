@@ -1,0 +1,372 @@
+#include "processor/PresetLibrary.h"
+
+#include "platform/Platform.h"
+#include "processor/AtomicFileWriter.h"
+#include "processor/PresetFiles.h"
+#include "processor/SafeXml.h"
+
+#include "EmbeddedResources.h"
+
+#include <cmath>
+#include <cstring>
+
+std::atomic<bool> PresetLibrary::factoryInstallDone { false };
+std::atomic<bool> PresetLibrary::factoryPresetUpdateFailed { false };
+
+namespace
+{
+// Installed by the first library in the process without overwriting; "Default.nvx" is always rewritten.
+const char* const kFactoryInstallNames[] = {
+    "808 & Bass Smasher.nvx", "808 Juice.nvx", "A Taste Of Diode.nvx", "A Taste Of Tube.nvx",
+    "Dirty Sides.nvx", "Get That Loop Singing.nvx", "Kick Clip.nvx", "Master Push.nvx",
+    "Mix Bus Centre Focus.nvx", "Sample Revitalised.nvx", "Smashed Rooms.nvx", "Snare Crack.nvx",
+    "Subtle Tube Colour.nvx", "Tracking Drums.nvx", "Very Excited Bass.nvx"
+};
+
+// Every preset the product ships, kept identical to its embedded copy.
+const char* const kShippedPresets[] = {
+    "808 & Bass Smasher.nvx", "808 Juice.nvx", "A Taste Of Diode.nvx", "A Taste Of Tube.nvx",
+    "Default.nvx", "Dirty Sides.nvx", "Get That Loop Singing.nvx", "Kick Clip.nvx",
+    "Master Push.nvx", "Mix Bus Centre Focus.nvx", "Sample Revitalised.nvx", "Smashed Rooms.nvx",
+    "Snare Crack.nvx", "Subtle Tube Colour.nvx", "Tracking Drums.nvx", "Very Excited Bass.nvx"
+};
+
+const char* const factoryFolderName = "Factory";
+const char* const userFolderName = "User";
+
+// A relative path the sync may write: inside some folder of the root, never under "User/".
+bool isSafeShippedPath (const juce::String& path)
+{
+    return path.isNotEmpty()
+        && path.containsChar ('/')
+        && ! path.endsWithChar ('/')
+        && ! path.contains ("..")
+        && ! path.containsChar (':')
+        && ! path.startsWithIgnoreCase ("User/");
+}
+
+// Embedded bytes for a shipped file name: its own name first, then the resource recorded as
+// made from that file.
+const char* findShippedResource (const juce::String& fileName, int& size)
+{
+    size = 0;
+    if (const auto* data = EmbeddedResources::getNamedResource (fileName.toRawUTF8(), size); data != nullptr && size > 0)
+        return data;
+
+    for (int i = 0; i < EmbeddedResources::namedResourceListSize; ++i)
+        if (fileName.equalsIgnoreCase (EmbeddedResources::originalFilenames[i]))
+            return EmbeddedResources::getNamedResource (EmbeddedResources::namedResourceList[i], size);
+
+    size = 0;
+    return nullptr;
+}
+} // namespace
+
+PresetLibrary::PresetLibrary (juce::AudioProcessorValueTreeState* state, const juce::String& name)
+    : valueTreeState (state), productName (name)
+{
+    // Without an application-data folder every path would start at the file-system root:
+    // the library then stays off the disk altogether.
+    if (const auto maker = norvix::platform::getMakerFolder(); maker != juce::File())
+    {
+        root = maker.getChildFile (productName).getChildFile ("Presets");
+        factoryDir = root.getChildFile (factoryFolderName);
+        userDir = root.getChildFile (userFolderName);
+    }
+
+    if (! hasUsableRoot())
+    {
+        factoryPresetUpdateFailed.store (true);
+        return;
+    }
+
+    factoryDir.createDirectory();
+    userDir.createDirectory();
+
+    bool expected = false;
+    if (factoryInstallDone.compare_exchange_strong (expected, true))
+    {
+        installFactoryPreset ("Default.nvx", factoryDir.getChildFile ("Default.nvx"), true);
+
+        for (const auto* fileName : kFactoryInstallNames)
+            installFactoryPreset (fileName, factoryDir.getChildFile (fileName), false);
+    }
+
+    syncShippedPresets (root, makeShippedPresetList());
+}
+
+//==============================================================================
+bool PresetLibrary::installFactoryPreset (const juce::String& fileName, const juce::File& target, bool overwrite)
+{
+    if (! overwrite && target.existsAsFile())
+        return true;
+
+    int size = 0;
+    const auto* data = EmbeddedResources::getNamedResource (resourceNameForFile (fileName).toRawUTF8(), size);
+    if (data == nullptr || size <= 0)
+        return false;
+
+    const auto parent = target.getParentDirectory();
+    if (! parent.isDirectory() && ! parent.createDirectory().wasOk())
+        return false;
+
+    if (! (target.existsAsFile() ? target : parent).hasWriteAccess())
+        return false;
+
+    return writeFileAtomically (target, data, size) && target.getSize() > 0;
+}
+
+PresetLibrary::ShippedPresetList PresetLibrary::makeShippedPresetList()
+{
+    ShippedPresetList list;
+    for (const auto* fileName : kShippedPresets)
+        list.emplace_back (fileName, juce::String (factoryFolderName) + "/" + fileName);
+
+    return list;
+}
+
+PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const juce::File& presetsRoot,
+                                                                          const ShippedPresetList& presets)
+{
+    ShippedPresetSyncResult result;
+
+    const auto finish = [&result]
+    {
+        factoryPresetUpdateFailed.store (! (result.missingResources == 0 && result.writeFailures == 0
+                                            && result.deleteFailures == 0 && result.manifestWritten));
+        return result;
+    };
+
+    const bool rootReady = presetsRoot.isDirectory() || presetsRoot.createDirectory().wasOk();
+    if (presetsRoot == juce::File() || ! rootReady || ! presetsRoot.hasWriteAccess())
+    {
+        result.writeFailures = 1;
+        return finish();
+    }
+
+    const auto manifest = presetsRoot.getChildFile (manifestFileName);
+
+    juce::StringArray oldList, newList;
+    if (manifest.existsAsFile())
+    {
+        juce::String text;
+        if (vantorelli::readTextFileWithLimit (manifest, vantorelli::maxPresetFileBytes, text))
+            oldList.addLines (text);
+    }
+
+    for (const auto& [fileName, relativePath] : presets)
+    {
+        const auto path = normaliseRelativePath (relativePath);
+        if (! isSafeShippedPath (path))
+        {
+            ++result.writeFailures;
+            continue;
+        }
+
+        newList.addIfNotAlreadyThere (path);
+
+        int size = 0;
+        const auto* data = findShippedResource (fileName, size);
+        if (data == nullptr || size < 1)
+        {
+            ++result.missingResources;
+            continue;
+        }
+
+        const auto target = presetsRoot.getChildFile (path);
+        if (! target.isAChildOf (presetsRoot))
+        {
+            ++result.writeFailures;
+            continue;
+        }
+
+        if (fileMatchesData (target, data, size))
+            continue;
+
+        const auto parent = target.getParentDirectory();
+        const bool written = (parent.isDirectory() || parent.createDirectory().wasOk())
+                             && parent.hasWriteAccess()
+                             && writeFileAtomically (target, data, size)
+                             && fileMatchesData (target, data, size);
+        if (! written)
+            ++result.writeFailures;
+    }
+
+    if (result.missingResources != 0 || result.writeFailures != 0)
+        return finish();
+
+    // Clean-up of presets no longer shipped. Only ".nvx" files inside "Factory" are ever
+    // deleted, whatever an edited manifest says.
+    const auto factoryFolder = presetsRoot.getChildFile (factoryFolderName);
+
+    for (const auto& line : oldList)
+    {
+        const auto path = normaliseRelativePath (line);
+        if (! isSafeShippedPath (path) || newList.contains (path))
+            continue;
+
+        if (! path.startsWith (juce::String (factoryFolderName) + "/") || ! path.endsWithIgnoreCase (".nvx"))
+            continue;
+
+        const auto obsolete = presetsRoot.getChildFile (path);
+        if (obsolete.isAChildOf (factoryFolder) && obsolete.existsAsFile() && ! obsolete.deleteFile())
+            ++result.deleteFailures;
+    }
+
+    if (result.deleteFailures != 0)
+        return finish();
+
+    newList.sortNatural();
+    const auto text = newList.isEmpty() ? juce::String() : newList.joinIntoString ("\n") + "\n";
+    result.manifestWritten = writeFileAtomically (manifest, text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8()));
+    if (! result.manifestWritten)
+        ++result.writeFailures;
+
+    return finish();
+}
+
+//==============================================================================
+juce::StringArray PresetLibrary::listPresetKeys() const
+{
+    juce::StringArray keys;
+    if (! hasUsableRoot())
+        return keys;
+
+    // No cycles: a symbolic link that points back up the tree must not make the walk endless.
+    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, "*.nvx", juce::File::FollowSymlinks::noCycles))
+    {
+        auto key = file.getRelativePathFrom (root);
+        if (const auto extension = key.lastIndexOfIgnoreCase (".nvx"); extension >= 0)
+            key = key.substring (0, extension);
+
+        key = key.replaceCharacter ('\\', '/');
+        if (key.containsChar ('/'))
+            keys.add (key);
+    }
+
+    keys.sort (true);
+    return keys;
+}
+
+juce::File PresetLibrary::resolvePresetFile (const juce::String& keyToResolve) const
+{
+    if (! hasUsableRoot())
+        return {};
+
+    const auto key = normalisePresetKey (keyToResolve.replaceCharacter ('\\', '/'));
+    if (key.isEmpty() || key.startsWithChar ('/') || key.contains ("..") || key.containsChar (':'))
+        return {};
+
+    if (! key.containsChar ('/'))
+    {
+        // The containment test matters on Linux, where a leading '~' makes getChildFile leave the folder.
+        const auto file = userDir.getChildFile (key + ".nvx");
+        return file.existsAsFile() && file.isAChildOf (userDir) ? file : juce::File();
+    }
+
+    const auto file = root.getChildFile (key + ".nvx");
+    return file.isAChildOf (root) ? file : juce::File();
+}
+
+juce::String PresetLibrary::normalisePresetKey (const juce::String& key)
+{
+    auto result = key.trim().replaceCharacter ('\\', '/');
+
+    if (result.endsWithIgnoreCase (".nvx"))
+        result = result.dropLastCharacters (4).trim();
+
+    return normaliseRelativePath (result);
+}
+
+//==============================================================================
+bool PresetLibrary::loadPresetFile (const juce::File& file)
+{
+    if (valueTreeState == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    juce::String text;
+    if (! vantorelli::readTextFileWithLimit (file, vantorelli::maxPresetFileBytes, text))
+        return false;
+
+    auto xml = vantorelli::parseXmlText (text);
+    if (xml == nullptr)
+        return false;
+
+    auto& state = *valueTreeState;
+    if (! vantorelli::validatePresetXml (*xml, state, { vantorelli::legacyClipperId }))
+        return false;
+
+    vantorelli::normaliseParameterXmlTags (*xml, state);
+
+    bool hasClipper = false, clipperOn = false;
+    for (auto* param : xml->getChildIterator())
+    {
+        if (param->getStringAttribute ("id") == vantorelli::legacyClipperId)
+        {
+            const auto value = param->getStringAttribute ("value").trim().getDoubleValue();
+            hasClipper = true;
+            clipperOn = std::isfinite (value) && value >= 0.5;
+        }
+    }
+
+    auto tree = vantorelli::treeFromXml (*xml);
+    if (! tree.isValid())
+        return false;
+
+    tree.removeProperty ("isStateA", nullptr);
+
+    if (hasClipper)
+        vantorelli::setParamValue (tree, "SafeLimiterMode", clipperOn ? 1.0 : 0.0);
+
+    if (! vantorelli::sanitiseStateTree (tree, state, {}))
+        return false;
+
+    if (auto* bypass = state.getParameter ("Bypass"))
+        vantorelli::setParamValue (tree, "Bypass", static_cast<double> (bypass->convertFrom0to1 (bypass->getValue())));
+
+    state.replaceState (tree);
+    return true;
+}
+
+//==============================================================================
+juce::String PresetLibrary::resourceNameForFile (const juce::String& fileName)
+{
+    juce::String name;
+    for (auto c : fileName)
+        name += juce::CharacterFunctions::isLetterOrDigit (c) ? c : static_cast<juce::juce_wchar> ('_');
+
+    if (juce::CharacterFunctions::isDigit (name[0]))
+        name = "_" + name;
+
+    return name;
+}
+
+juce::String PresetLibrary::normaliseRelativePath (const juce::String& path)
+{
+    auto result = path.trim().replaceCharacter ('\\', '/');
+
+    while (result.startsWithChar ('/'))
+        result = result.substring (1);
+
+    while (result.contains ("//"))
+        result = result.replace ("//", "/");
+
+    return result;
+}
+
+bool PresetLibrary::fileMatchesData (const juce::File& file, const void* data, int size)
+{
+    if (! file.existsAsFile() || data == nullptr || size <= 0 || file.getSize() != size)
+        return false;
+
+    juce::MemoryBlock contents;
+    if (! file.loadFileAsData (contents) || contents.getSize() != static_cast<size_t> (size))
+        return false;
+
+    return std::memcmp (contents.getData(), data, static_cast<size_t> (size)) == 0;
+}
+
+bool PresetLibrary::writeFileAtomically (const juce::File& file, const void* data, int size)
+{
+    return size > 0 && vantorelli::AtomicFileWriter::write (file, data, static_cast<size_t> (size));
+}

@@ -1,0 +1,175 @@
+#include "processor/PresetSaving.h"
+
+#include "processor/AtomicFileWriter.h"
+
+namespace
+{
+const char* const invalidNameMessage = "Preset name is invalid.";
+const char* const invalidResolvedPathMessage = "Resolved user preset path is invalid.";
+const char* const userPrefix = "User/";
+
+PresetSaveResult failure (int code, const juce::String& message) { return { code, message }; }
+
+juce::String withoutTrailingDotsAndSpaces (juce::String name)
+{
+    while (name.isNotEmpty() && (name.getLastCharacter() == ' ' || name.getLastCharacter() == '.'))
+        name = name.dropLastCharacters (1);
+
+    return name.trim();
+}
+
+bool isUnusableName (const juce::String& name)
+{
+    return name.isEmpty() || name == "." || name == "..";
+}
+
+// Names Windows reserves for devices, whatever follows the first dot.
+bool isReservedDeviceName (const juce::String& name)
+{
+    const auto device = name.upToFirstOccurrenceOf (".", false, false).toUpperCase();
+
+    if (device == "CON" || device == "PRN" || device == "AUX" || device == "NUL")
+        return true;
+
+    return device.length() == 4
+        && (device.startsWith ("COM") || device.startsWith ("LPT"))
+        && device[3] >= '1' && device[3] <= '9';
+}
+} // namespace
+
+juce::String sanitisePresetName (const juce::String& name, juce::String& error)
+{
+    error = {};
+
+    const auto fail = [&error]
+    {
+        error = invalidNameMessage;
+        return juce::String();
+    };
+
+    auto result = name.trim();
+    if (result.endsWithIgnoreCase (".nvx"))
+        result = result.dropLastCharacters (4).trim();
+
+    juce::String cleaned;
+    for (auto c : result)
+        cleaned += (c < 32 || juce::String ("\"*/:<>?\\|").containsChar (c)) ? static_cast<juce::juce_wchar> (' ') : c;
+
+    result = cleaned.trim();
+    while (result.contains ("  "))
+        result = result.replace ("  ", " ");
+
+    result = withoutTrailingDotsAndSpaces (result.trim());
+    if (isUnusableName (result))
+        return fail();
+
+    if (result.length() > 64)
+    {
+        result = withoutTrailingDotsAndSpaces (result.substring (0, 64).trimEnd());
+        if (isUnusableName (result))
+            return fail();
+    }
+
+    if (isReservedDeviceName (result))
+        return fail();
+
+    return result;
+}
+
+PresetSaveResult saveUserPreset (PresetLibrary& library, const juce::String& name, juce::String& key)
+{
+    key = {};
+
+    juce::String error;
+    const auto cleaned = sanitisePresetName (name, error);
+    if (cleaned.isEmpty())
+        return failure (1, error.isNotEmpty() ? error : juce::String (invalidNameMessage));
+
+    const auto candidate = userPrefix + cleaned;
+    const auto result = saveUserPresetAtPath (library, candidate);
+    if (result.code != 0)
+        return result;
+
+    key = candidate;
+    return {};
+}
+
+PresetSaveResult saveUserPresetAtPath (PresetLibrary& library, const juce::String& keyToSave)
+{
+    auto key = PresetLibrary::normalisePresetKey (keyToSave);
+
+    if (! key.containsChar ('/'))
+        key = userPrefix + key;
+
+    if (! key.startsWithIgnoreCase (userPrefix))
+        return failure (1, "Preset must live under User/.");
+
+    if (key.startsWithChar ('/') || key.contains ("..") || key.containsChar (':'))
+        return failure (1, "Preset path contains invalid characters.");
+
+    // The folder on disk is spelled "User": on a case-sensitive file system "user/X" would
+    // otherwise name a different folder and fail the containment test below.
+    key = userPrefix + key.substring (5);
+
+    if (! library.hasUsableRoot() || key.endsWithChar ('/'))
+        return failure (1, invalidResolvedPathMessage);
+
+    const auto file = library.getRootFolder().getChildFile (key + ".nvx");
+    if (file.getFullPathName().isEmpty() || ! file.isAChildOf (library.getUserFolder()))
+        return failure (1, invalidResolvedPathMessage);
+
+    if (const auto result = writePresetFile (library, file); result.code != 0)
+        return result;
+
+    if (! file.existsAsFile())
+        return failure (6, "We couldn't save your preset. Please try again.");
+
+    return {};
+}
+
+PresetSaveResult preparePresetTarget (PresetLibrary& library, const juce::File& file)
+{
+    juce::ignoreUnused (library);
+
+    const auto parent = file.getParentDirectory();
+    if (! parent.isDirectory() && ! parent.createDirectory().wasOk())
+        return failure (2, "Failed to create preset parent directory.");
+
+    const auto& target = file.existsAsFile() ? file : parent;
+    if (! target.hasWriteAccess())
+        return failure (3, "Write access denied for preset target.");
+
+    return {};
+}
+
+PresetSaveResult writePresetFile (PresetLibrary& library, const juce::File& file)
+{
+    if (const auto prepared = preparePresetTarget (library, file); prepared.code != 0)
+        return prepared;
+
+    auto* state = library.getValueTreeState();
+    if (state == nullptr)
+        return failure (7, "Could not serialise preset state.");
+
+    auto copy = state->copyState();
+    copy.removeProperty ("isStateA", nullptr);
+
+    const auto xml = copy.createXml();
+    if (xml == nullptr)
+        return failure (7, "Could not serialise preset state.");
+
+    vantorelli::AtomicFileWriter writer (file);
+    auto* out = writer.open();
+    if (out == nullptr)
+        return failure (4, "Failed to open temporary preset file.");
+
+    xml->writeTo (*out);
+    out->flush();
+    if (out->getStatus().failed())
+        return failure (5, "Failed while writing temporary preset file.");
+
+    if (writer.commit() && file.existsAsFile() && file.getSize() > 0)
+        return {};
+
+    return failure (6, "Failed to replace preset target with temporary file.");
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "processor/PresetLibrary.h"
+
+// Saving the live settings as a user preset. Every failure is reported through the result;
+// a failed save never leaves a half-written preset behind.
+struct PresetSaveResult
+{
+    int code = 0;          // 0 saved; 1 name or path; 2 folder; 3 access; 4 open; 5 write; 6 replace; 7 state
+    juce::String message;
+};
+
+// The typed name made safe as a file name, or empty with error "Preset name is invalid.".
+juce::String sanitisePresetName (const juce::String& name, juce::String& error);
+
+// Saves as "User/" + the cleaned name; on success key receives that preset key.
+PresetSaveResult saveUserPreset (PresetLibrary& library, const juce::String& name, juce::String& key);
+
+// Saves under an explicit key, which must lie under "User/".
+PresetSaveResult saveUserPresetAtPath (PresetLibrary& library, const juce::String& key);
+
+// Makes sure the file's folder exists and that the file (or, when absent, the folder) is writable.
+PresetSaveResult preparePresetTarget (PresetLibrary& library, const juce::File& file);
+
+// Writes the live parameter state into the file through a temporary sibling.
+PresetSaveResult writePresetFile (PresetLibrary& library, const juce::File& file);

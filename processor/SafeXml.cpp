@@ -1,0 +1,155 @@
+#include "processor/SafeXml.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace vantorelli
+{
+namespace
+{
+    // Checks ahead of JUCE's parser, each for a way its reader fails on hostile text:
+    // - it recurses once per nested element, so the amount of markup is bounded;
+    // - it expands entities from a document type declaration, recursively;
+    // - it loops forever on a processing instruction followed by text inside an element,
+    //   so only the leading XML declaration may be one;
+    // - it steps past the end of the text on a hexadecimal character reference cut short by it.
+    bool isSafeToParse (const juce::String& text)
+    {
+        int markup = 0;
+        for (auto c : text)
+            if (c == '<' && ++markup > maxXmlMarkupCount)
+                return false;
+
+        if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+            return false;
+
+        if (const auto instruction = text.indexOf ("<?"); instruction >= 0)
+            if (text.substring (0, instruction).containsNonWhitespaceChars() || text.indexOf (instruction + 2, "<?") >= 0)
+                return false;
+
+        const auto reference = text.lastIndexOfIgnoreCase ("&#x");
+        return reference < 0 || ! text.substring (reference + 3).containsOnly ("0123456789abcdefABCDEF");
+    }
+
+    // JUCE keeps UTF-8 bytes as they are, and its character pointers step over a broken sequence
+    // by its lead byte alone, past the end of the text. Outside text must therefore be valid
+    // UTF-8; it stops at the first zero byte, as the text of a juce::String does.
+    juce::String textFromUTF8 (const void* data, size_t size)
+    {
+        auto* text = static_cast<const char*> (data);
+        size = static_cast<size_t> (std::find (text, text + size, '\0') - text);
+
+        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+        {
+            text += 3;
+            size -= 3;
+        }
+
+        if (size == 0 || size > static_cast<size_t> (std::numeric_limits<int>::max())
+            || ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
+            return {};
+
+        return juce::String::fromUTF8 (text, static_cast<int> (size));
+    }
+
+    void removeEncodedAttributes (juce::XmlElement& xml)
+    {
+        for (int i = xml.getNumAttributes(); --i >= 0;)
+        {
+            const auto name = xml.getAttributeName (i);
+            if (name.startsWith ("base64:"))
+                xml.removeAttribute (name);
+        }
+
+        for (auto* child : xml.getChildIterator())
+            removeEncodedAttributes (*child);
+    }
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
+{
+    if (! isSafeToParse (text))
+        return {};
+
+    // Parsed from text with no input source: the parser has no way to open other files.
+    juce::XmlDocument document (text);
+    return document.getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356; // AudioProcessor::copyXmlToBinary's header
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto declared = static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (declared == 0 || declared > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return {};
+
+    const auto length = juce::jmin (sizeInBytes - 8, declared);
+    return parseXmlText (textFromUTF8 (juce::addBytesToPointer (data, 8), length));
+}
+
+std::unique_ptr<juce::XmlElement> parseBinaryXml (const juce::MemoryBlock& block)
+{
+    return parseBinaryXml (block.getData(), block.getSize());
+}
+
+bool readTextFileWithLimit (const juce::File& file, juce::int64 maxBytes, juce::String& text)
+{
+    text = {};
+
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
+        return false;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    juce::MemoryBlock data;
+    const auto bytesRead = in.readIntoMemoryBlock (data, static_cast<ssize_t> (maxBytes + 1));
+    if (static_cast<juce::int64> (bytesRead) > maxBytes)
+        return false; // grew while we were reading
+
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const bool utf16 = bytesRead >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    text = utf16 ? juce::String::createStringFromData (data.getData(), static_cast<int> (bytesRead))
+                 : textFromUTF8 (data.getData(), bytesRead);
+    return true;
+}
+
+bool decodeBase64Block (const juce::String& text, juce::MemoryBlock& block)
+{
+    const auto dot = text.indexOfChar ('.');
+    if (dot <= 0)
+        return false;
+
+    juce::int64 declared = 0;
+    for (int i = 0; i < dot; ++i)
+    {
+        const auto c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+
+        declared = declared * 10 + (c - '0');
+        if (declared > std::numeric_limits<int>::max())
+            return false;
+    }
+
+    // Six bits per character: a size the text cannot fill is a lie.
+    const auto characters = static_cast<juce::int64> (text.length() - dot - 1);
+    if (declared * 8 > characters * 6)
+        return false;
+
+    return block.fromBase64Encoding (text);
+}
+
+juce::ValueTree treeFromXml (const juce::XmlElement& xml)
+{
+    juce::XmlElement copy (xml);
+    removeEncodedAttributes (copy);
+    return juce::ValueTree::fromXml (copy);
+}
+} // namespace vantorelli

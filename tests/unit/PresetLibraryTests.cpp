@@ -1,0 +1,195 @@
+#include "processor/AtomicFileWriter.h"
+#include "processor/PresetLibrary.h"
+#include "tests/unit/StateTestSupport.h"
+
+#include "EmbeddedResources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace vantorelli;
+using namespace vantorelli::test;
+
+namespace
+{
+const char* const shippedNames[] = {
+    "808 & Bass Smasher.nvx", "808 Juice.nvx", "A Taste Of Diode.nvx", "A Taste Of Tube.nvx",
+    "Default.nvx", "Dirty Sides.nvx", "Get That Loop Singing.nvx", "Kick Clip.nvx",
+    "Master Push.nvx", "Mix Bus Centre Focus.nvx", "Sample Revitalised.nvx", "Smashed Rooms.nvx",
+    "Snare Crack.nvx", "Subtle Tube Colour.nvx", "Tracking Drums.nvx", "Very Excited Bass.nvx"
+};
+
+// The embedded bytes of a shipped preset, found through the recorded source file names.
+juce::MemoryBlock embedded (const juce::String& fileName)
+{
+    for (int i = 0; i < EmbeddedResources::namedResourceListSize; ++i)
+    {
+        if (fileName == EmbeddedResources::originalFilenames[i])
+        {
+            int size = 0;
+            const auto* data = EmbeddedResources::getNamedResource (EmbeddedResources::namedResourceList[i], size);
+            return { data, static_cast<size_t> (size) };
+        }
+    }
+    return {};
+}
+
+juce::MemoryBlock contents (const juce::File& f)
+{
+    juce::MemoryBlock block;
+    f.loadFileAsData (block);
+    return block;
+}
+
+class PresetLibraryTest : public ::testing::Test
+{
+protected:
+    juce::AudioProcessorValueTreeState& state() { return host.parameters; }
+
+    std::unique_ptr<PresetLibrary> makeLibrary() { return std::make_unique<PresetLibrary> (&state(), "VANTORELLI"); }
+
+    juce::File factory() const { return appData.presetsRoot().getChildFile ("Factory"); }
+    juce::File manifest() const { return appData.presetsRoot().getChildFile (PresetLibrary::manifestFileName); }
+
+    // A processor made before the fresh root, so its own library worked elsewhere.
+    VantorelliAudioProcessor host;
+    ScopedAppDataFolder appData;
+};
+} // namespace
+
+TEST_F (PresetLibraryTest, FirstInstanceInstallsEveryShippedPresetAndWritesTheManifest)
+{
+    const auto library = makeLibrary();
+
+    juce::StringArray expectedLines;
+    for (const auto* name : shippedNames)
+    {
+        EXPECT_EQ (contents (factory().getChildFile (name)), embedded (name)) << name;
+        expectedLines.add (juce::String ("Factory/") + name);
+    }
+
+    expectedLines.sortNatural();
+    EXPECT_EQ (manifest().loadFileAsString(), expectedLines.joinIntoString ("\n") + "\n");
+    EXPECT_FALSE (PresetLibrary::factoryPresetUpdateFailed.load());
+}
+
+TEST_F (PresetLibraryTest, LaterInstancesRestoreEditedAndDeletedShippedPresets)
+{
+    makeLibrary();
+
+    const auto edited = factory().getChildFile ("Kick Clip.nvx");
+    auto bytes = contents (edited);
+    bytes[100] = static_cast<char> (bytes[100] ^ 1);
+    edited.replaceWithData (bytes.getData(), bytes.getSize());
+    factory().getChildFile ("Snare Crack.nvx").deleteFile();
+
+    makeLibrary(); // the install flag is taken: only the sync runs now
+
+    EXPECT_EQ (contents (edited), embedded ("Kick Clip.nvx"));
+    EXPECT_EQ (contents (factory().getChildFile ("Snare Crack.nvx")), embedded ("Snare Crack.nvx"));
+}
+
+TEST_F (PresetLibraryTest, ObsoleteManifestEntriesAreDeletedOnlyInsideFactory)
+{
+    makeLibrary();
+    const auto root = appData.presetsRoot();
+
+    const auto obsolete = factory().getChildFile ("Retired.nvx");
+    const auto ownFactoryPreset = factory().getChildFile ("My Own.nvx");
+    const auto userPreset = root.getChildFile ("User/Mine.nvx");
+    const auto otherFolder = root.getChildFile ("Other/x.nvx");
+    const auto outside = appData.folder.getChildFile ("x.nvx");
+    const auto notAPreset = factory().getChildFile ("notes.txt");
+
+    for (const auto& f : { obsolete, ownFactoryPreset, userPreset, otherFolder, outside, notAPreset })
+    {
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText ("keep");
+    }
+
+    manifest().replaceWithText (manifest().loadFileAsString()
+                                + "Factory/Retired.nvx\nUser/Mine.nvx\n../x.nvx\nFactory/../../x.nvx\nOther/x.nvx\n"
+                                  "Factory/notes.txt\n" + outside.getFullPathName() + "\n");
+    makeLibrary();
+
+    EXPECT_FALSE (obsolete.exists());
+    for (const auto& kept : { ownFactoryPreset, userPreset, otherFolder, outside, notAPreset })
+        EXPECT_TRUE (kept.existsAsFile()) << kept.getFullPathName();
+
+    EXPECT_FALSE (manifest().loadFileAsString().contains ("Retired"));
+}
+
+TEST_F (PresetLibraryTest, ListsKeysBelowTheRootSortedIgnoringCase)
+{
+    const auto library = makeLibrary();
+    const auto root = appData.presetsRoot();
+
+    root.getChildFile ("User/Sub/A.nvx").create();
+    root.getChildFile ("User/b.nvx").create();
+    root.getChildFile ("Loose.nvx").create();
+
+    // A temporary file that a crash left behind mid-save is not a preset.
+    AtomicFileWriter interrupted (root.getChildFile ("User/Half.nvx"));
+    auto* out = interrupted.open();
+    ASSERT_NE (out, nullptr);
+    out->writeText ("<VANTORELLIParams/>", false, false, nullptr);
+    out->flush();
+
+    const auto keys = library->listPresetKeys();
+    EXPECT_TRUE (keys.contains ("Factory/Default"));
+    EXPECT_TRUE (keys.contains ("User/Sub/A"));
+    EXPECT_TRUE (keys.contains ("User/b"));
+    EXPECT_FALSE (keys.contains ("Loose"));
+    EXPECT_FALSE (keys.joinIntoString ("|").contains ("Half"));
+
+    auto sorted = keys;
+    sorted.sort (true);
+    EXPECT_EQ (keys, sorted);
+}
+
+TEST_F (PresetLibraryTest, ResolvesKeysOnlyInsideTheirFolders)
+{
+    const auto library = makeLibrary();
+    const auto root = appData.presetsRoot();
+    root.getChildFile ("User/Mine.nvx").create();
+
+    EXPECT_EQ (library->resolvePresetFile ("Factory/Default"), factory().getChildFile ("Default.nvx"));
+    EXPECT_EQ (library->resolvePresetFile ("\\Factory\\Default.NVX"), factory().getChildFile ("Default.nvx"));
+    EXPECT_EQ (library->resolvePresetFile ("Factory/Missing"), factory().getChildFile ("Missing.nvx"));
+    EXPECT_EQ (library->resolvePresetFile ("Mine"), root.getChildFile ("User/Mine.nvx"));
+
+    for (const auto* escaping : { "Default", "User/../x", "../x", "C:/x", "~/x", "~x", "", "   " })
+        EXPECT_EQ (library->resolvePresetFile (escaping), juce::File()) << escaping;
+
+    EXPECT_EQ (PresetLibrary::normalisePresetKey ("\\Factory\\Default.NVX"), "Factory/Default");
+    EXPECT_EQ (PresetLibrary::normalisePresetKey ("  //User//a///b.nvx "), "User/a/b");
+}
+
+TEST (PresetLibraryWithoutFolder, StaysOffTheDisk)
+{
+    // No override and no usable environment: there is no application-data folder at all.
+    const juce::String home (std::getenv ("HOME")), xdg (std::getenv ("XDG_CONFIG_HOME"));
+    ScopedAppDataFolder restoreAfterwards;
+    norvix::platform::setApplicationDataFolderOverride ({});
+    unsetenv ("HOME");
+    unsetenv ("XDG_CONFIG_HOME");
+
+    const auto rootLevel = juce::File ("/Norvix");
+    const bool existedBefore = rootLevel.exists();
+    {
+        VantorelliAudioProcessor processor;
+        auto& library = *processor.presetLibrary;
+
+        EXPECT_FALSE (library.hasUsableRoot());
+        EXPECT_TRUE (library.listPresetKeys().isEmpty());
+        EXPECT_EQ (library.resolvePresetFile ("Factory/Default"), juce::File());
+        EXPECT_TRUE (PresetLibrary::factoryPresetUpdateFailed.load());
+        EXPECT_FALSE (processor.resetSlotToDefault (0));
+    }
+    EXPECT_EQ (rootLevel.exists(), existedBefore);
+
+    setenv ("HOME", home.toRawUTF8(), 1);
+    if (xdg.isNotEmpty())
+        setenv ("XDG_CONFIG_HOME", xdg.toRawUTF8(), 1);
+}
