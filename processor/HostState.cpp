@@ -220,7 +220,7 @@ void VantorelliAudioProcessor::setStateInformation (const void* data, int sizeIn
     const bool liveBypassOn = liveRealValue (parameters, bypassId) > 0.5f;
     const bool bypassOn = legacy ? liveBypassOn : xml->getBoolAttribute ("globalBypassOn", liveBypassOn);
 
-    oversamplingResyncRequested.store (true, std::memory_order_release);
+    requestOversamplingResync();
     stateRestoredByHost = true;
     startQuietWindow (300);
 

@@ -50,6 +50,7 @@ VantorelliAudioProcessor::~VantorelliAudioProcessor()
     poller.clearPending();
     defaultPresetTimer.stopTimer();
 
+    chain.release();
     oversamplingWriteBackRequested.store (false);
     poller.clearPending();
 
@@ -88,6 +89,9 @@ bool VantorelliAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 
 juce::AudioProcessorEditor* VantorelliAudioProcessor::createEditor()
 {
+    loadDefaultPresetIfNeeded();
+
+    // The product editor arrives with its own work; until then hosts get JUCE's generic one.
     return new juce::GenericAudioProcessorEditor (*this);
 }
 

@@ -213,9 +213,6 @@ private:
     std::atomic<int> stateChangeCounter { 0 };
     std::atomic<bool> dirtyRecomputeRequested { false };
 
-    // Set whenever the whole parameter state is replaced; the signal chain consumes it.
-    std::atomic<bool> oversamplingResyncRequested { false };
-
     norvix::rt::MessageThreadPoller poller { [this] { pollerCallback(); } };
     DefaultPresetTimer defaultPresetTimer { *this };
 

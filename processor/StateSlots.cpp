@@ -111,7 +111,7 @@ bool VantorelliAudioProcessor::isValidSlotState (const juce::MemoryBlock& blob) 
 
 bool VantorelliAudioProcessor::applyBlobCore (const juce::MemoryBlock& blob)
 {
-    oversamplingResyncRequested.store (true, std::memory_order_release);
+    requestOversamplingResync();
     startQuietWindow (wholeStateQuietMs);
 
     const auto live = parameters.copyState();

@@ -15,8 +15,9 @@ namespace
 
 void TemporaryUserFolder::installForWholeRun()
 {
+    // ctest runs many test processes at once: each needs a folder no other process can pick.
     folder() = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vantorelli-tests", "");
+                   .getChildFile ("vantorelli-tests-" + juce::Uuid().toString());
     folder().createDirectory();
     norvix::platform::setApplicationDataFolderOverride (folder());
 
