@@ -114,22 +114,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     const auto id = [] (const char* name) { return juce::ParameterID { name, 0 }; };
 
-    const auto decibelAttributes = FloatAttributes()
-                                       .withStringFromValueFunction (decibelValueToText)
-                                       .withValueFromStringFunction (decibelTextToValue)
-                                       .withLabel ("dB");
-    const auto midSideAttributes = FloatAttributes()
-                                       .withStringFromValueFunction (midSideValueToText)
-                                       .withValueFromStringFunction (midSideTextToValue)
-                                       .withLabel ("dB");
-    const auto hpfAttributes = FloatAttributes()
-                                   .withStringFromValueFunction (hpfValueToText)
-                                   .withValueFromStringFunction (hpfTextToValue)
-                                   .withLabel ("Hz");
-    const auto lpfAttributes = FloatAttributes()
-                                   .withStringFromValueFunction (lpfValueToText)
-                                   .withValueFromStringFunction (lpfTextToValue)
-                                   .withLabel ("Hz");
+    const auto withTexts = [] (juce::String (*toText) (float, int), float (*fromText) (const juce::String&), const char* label) {
+        return FloatAttributes().withStringFromValueFunction (toText).withValueFromStringFunction (fromText).withLabel (label);
+    };
+    const auto decibelAttributes = withTexts (decibelValueToText, decibelTextToValue, "dB");
+    const auto midSideAttributes = withTexts (midSideValueToText, midSideTextToValue, "dB");
+    const auto hpfAttributes = withTexts (hpfValueToText, hpfTextToValue, "Hz");
+    const auto lpfAttributes = withTexts (lpfValueToText, lpfTextToValue, "Hz");
     const auto bypassAttributes = juce::AudioParameterBoolAttributes()
                                       .withStringFromValueFunction (bypassValueToText)
                                       .withValueFromStringFunction (bypassTextToValue);

@@ -7,11 +7,6 @@ namespace vantorelli
 namespace
 {
     bool isOffText (const juce::String& text) { return text.trim().equalsIgnoreCase ("off"); }
-
-    bool endsWithIgnoringCase (const juce::String& text, const char* suffix)
-    {
-        return text.endsWithIgnoreCase (suffix);
-    }
 } // namespace
 
 juce::String formatDecibelText (float value)
@@ -32,21 +27,21 @@ float parseParameterText (const juce::String& input)
     auto text = input.trim();
     bool timesThousand = false;
 
-    if (endsWithIgnoringCase (text, "khz"))
+    if (text.endsWithIgnoreCase ("khz"))
     {
         text = text.dropLastCharacters (3).trim();
         timesThousand = true;
     }
-    else if (endsWithIgnoringCase (text, "k"))
+    else if (text.endsWithIgnoreCase ("k"))
     {
         text = text.dropLastCharacters (1).trim();
         timesThousand = true;
     }
-    else if (endsWithIgnoringCase (text, "hz"))
+    else if (text.endsWithIgnoreCase ("hz"))
     {
         text = text.dropLastCharacters (2).trim();
     }
-    else if (endsWithIgnoringCase (text, "db"))
+    else if (text.endsWithIgnoreCase ("db"))
     {
         text = text.dropLastCharacters (2).trim();
     }
