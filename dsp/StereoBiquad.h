@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BiquadSection.h"
+#include "dsp/FastMath.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
@@ -45,11 +46,5 @@ struct StereoBiquad
         return _mm_cvtpd_ps (y);
     }
 };
-
-// std::clamp (v, lo, hi) lane by lane, NaN passing through as it does there.
-inline __m128 clampLanes (__m128 v, __m128 lo, __m128 hi) noexcept
-{
-    return _mm_max_ps (lo, _mm_min_ps (hi, v));
-}
 } // namespace vantorelli
 #endif
