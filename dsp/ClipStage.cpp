@@ -459,7 +459,7 @@ void ClipStage::runUnshapedLoop (BlockContext& ctx) noexcept
 template <int Mode>
 void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 {
-    const ShaperSettings& settings = *ctx.settings;
+    const ShaperSettings settings = *ctx.settings; // a local copy: no store to the audio can alter it
     const bool stereo = ctx.right != nullptr;
     const int factor = ctx.factor;
     const int hostPerChunk = std::max (1, chunkSamples / factor);
@@ -506,16 +506,25 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
                 float x = ctx.left[i];
                 float y = stereo ? ctx.right[i] : 0.0f;
                 const auto slope = detectSample (ctx, detector, x, y);
-                auto& normalised = chunk.normalised[n];
-                normalised[0] = x / ceiling;
-                normalised[1] = y / ceiling;
+#if VANTORELLI_STEREO_BIQUAD
+                // Both divisions on one register, built without a round trip through memory.
+                const __m128 pair = _mm_div_ps (_mm_unpacklo_ps (_mm_set_ss (x), _mm_set_ss (y)), _mm_set1_ps (ceiling));
+                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.normalised[n]), pair);
+                const float normalisedL = _mm_cvtss_f32 (pair);
+                const float normalisedR = _mm_cvtss_f32 (_mm_shuffle_ps (pair, pair, _MM_SHUFFLE (1, 1, 1, 1)));
+#else
+                const float normalisedL = x / ceiling;
+                const float normalisedR = y / ceiling;
+                chunk.normalised[n][0] = normalisedL;
+                chunk.normalised[n][1] = normalisedR;
+#endif
 
                 if (shaped)
                 {
-                    chunk.curve[n][0] = shapeCurve<Mode> (normalised[0], c, detector.envelopeL, slope.left, 0, settings);
+                    chunk.curve[n][0] = shapeCurve<Mode> (normalisedL, c, detector.envelopeL, slope.left, 0, settings);
 
                     if (stereo)
-                        chunk.curve[n][1] = shapeCurve<Mode> (normalised[1], c, detector.envelopeR, slope.right, 1, settings);
+                        chunk.curve[n][1] = shapeCurve<Mode> (normalisedR, c, detector.envelopeR, slope.right, 1, settings);
                 }
             }
         }
