@@ -2,12 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
 // processBlock at 48 kHz stereo, 512-sample blocks, Drive 50 %, for every clip mode and
-// oversampling choice. Counters: real-time factor (seconds of audio per CPU second) and
-// nanoseconds per stereo frame.
+// oversampling choice. Counters, as plain numbers: realtime_x (seconds of audio per second of
+// processing) and time_per_frame (nanoseconds per stereo frame).
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -41,6 +42,7 @@ void processBlock (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     int offset = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -51,9 +53,10 @@ void processBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     const double frames = static_cast<double> (state.iterations()) * blockSize;
-    state.counters["realtime_x"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
-    state.counters["time_per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = frames / sampleRate / seconds;
+    state.counters["time_per_frame"] = seconds * 1.0e9 / frames;
     state.SetLabel (std::string (choice == 0 ? "ZERO" : (choice == 1 ? "HQ" : "ULTRA")) + " mode " + std::to_string (mode));
 }
 

@@ -85,14 +85,17 @@ inline float asymmetricTanhWithBias (const ModeShaperCoefficients& c, float x, f
     return shaped - fastTanh (bias * c.gainPos) / c.normPos;
 }
 
+// Its four tanh values do not depend on each other and are evaluated together (fastTanh4); each is
+// the one the single call would give.
 inline float biasedAsymmetricTanh (float x, float bias, float kPos, float kNeg) noexcept
 {
     const float kp = std::max (kPos, 0.05f);
     const float kn = std::max (kNeg, 0.05f);
     const float a = x + bias;
-    const float shaped = a >= 0.0f ? fastTanh (kp * a) / std::max (0.05f, fastTanh (kp))
-                                   : fastTanh (kn * a) / std::max (0.05f, fastTanh (kn));
-    return shaped - fastTanh (kp * bias) / std::max (0.05f, fastTanh (kp));
+    const float k = a >= 0.0f ? kp : kn;
+    const auto t = fastTanh4 (k * a, k, kp * bias, kp);
+    const float shaped = t.a / std::max (0.05f, t.b);
+    return shaped - t.c / std::max (0.05f, t.d);
 }
 
 // One-pole DC blocker on the mode state's DC slots.

@@ -1,5 +1,7 @@
 #include "dsp/ClipStage.h"
 
+#include "dsp/StereoBiquad.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,6 @@ constexpr float preparedLowCutHz = 20.0f;
 constexpr float lowCutOnHz = 4.999f;
 constexpr float minimumCeiling = 1.0e-7f;
 constexpr int toneUpdateInterval = 32; // host-rate samples between tone-filter updates
-constexpr int chunkSamples = 64;       // oversampled samples per two-pass chunk
 constexpr int maximumFactor = 16;
 
 float envelopeStep (float envelope, float level, float attack, float release) noexcept
@@ -458,7 +459,7 @@ void ClipStage::runUnshapedLoop (BlockContext& ctx) noexcept
 template <int Mode>
 void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 {
-    const ShaperSettings& settings = *ctx.settings;
+    const ShaperSettings settings = *ctx.settings; // a local copy: no store to the audio can alter it
     const bool stereo = ctx.right != nullptr;
     const int factor = ctx.factor;
     const int hostPerChunk = std::max (1, chunkSamples / factor);
@@ -470,9 +471,10 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
     float coefficientDrive = std::clamp (ctx.drive[0], 0.0f, 1.0f);
     ModeShaperCoefficients c = getModeShaperCoefficients (coefficientDrive, settings.driveShaping, Mode, settings.rate);
 
-    float normalisedL[chunkSamples], normalisedR[chunkSamples], curveL[chunkSamples], curveR[chunkSamples];
-    float hostCeiling[chunkSamples], hostDrive[chunkSamples], hostWet[chunkSamples];
-    bool hostShaped[chunkSamples];
+    ChunkBuffers chunk;
+#if VANTORELLI_STEREO_BIQUAD
+    const bool stereoPassAllowed = stereo && dcBlock.isAtRest();
+#endif
 
     for (int j0 = 0; j0 < ctx.numHostSamples; j0 += hostPerChunk)
     {
@@ -492,10 +494,10 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
             }
 
             const bool shaped = isShaping (c);
-            hostCeiling[h] = ceiling;
-            hostDrive[h] = drive;
-            hostWet[h] = c.wetMix;
-            hostShaped[h] = shaped;
+            chunk.hostCeiling[h] = ceiling;
+            chunk.hostDrive[h] = drive;
+            chunk.hostWet[h] = c.wetMix;
+            chunk.hostShaped[h] = shaped;
 
             for (int k = 0; k < factor; ++k)
             {
@@ -504,54 +506,180 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
                 float x = ctx.left[i];
                 float y = stereo ? ctx.right[i] : 0.0f;
                 const auto slope = detectSample (ctx, detector, x, y);
-                normalisedL[n] = x / ceiling;
-                normalisedR[n] = y / ceiling;
+#if VANTORELLI_STEREO_BIQUAD
+                // Both divisions on one register, built without a round trip through memory.
+                const __m128 pair = _mm_div_ps (_mm_unpacklo_ps (_mm_set_ss (x), _mm_set_ss (y)), _mm_set1_ps (ceiling));
+                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.normalised[n]), pair);
+                const float normalisedL = _mm_cvtss_f32 (pair);
+                const float normalisedR = _mm_cvtss_f32 (_mm_shuffle_ps (pair, pair, _MM_SHUFFLE (1, 1, 1, 1)));
+#else
+                const float normalisedL = x / ceiling;
+                const float normalisedR = y / ceiling;
+                chunk.normalised[n][0] = normalisedL;
+                chunk.normalised[n][1] = normalisedR;
+#endif
 
                 if (shaped)
                 {
-                    curveL[n] = shapeCurve<Mode> (normalisedL[n], c, detector.envelopeL, slope.left, 0, settings);
+                    chunk.curve[n][0] = shapeCurve<Mode> (normalisedL, c, detector.envelopeL, slope.left, 0, settings);
 
                     if (stereo)
-                        curveR[n] = shapeCurve<Mode> (normalisedR[n], c, detector.envelopeR, slope.right, 1, settings);
+                        chunk.curve[n][1] = shapeCurve<Mode> (normalisedR, c, detector.envelopeR, slope.right, 1, settings);
                 }
             }
         }
 
         // Pass 2: tone filters, mix, trim, DC block, ceiling.
-        for (int h = 0; h < hostCount; ++h)
-        {
-            const int j = j0 + h;
-            const float ceiling = hostCeiling[h];
-            const float trimGain = trimGainPerSample[(size_t) j];
-
-            if (isToneUpdateDue (toneUpdateCountdown))
-                updateToneFilters (ctx.mode, hostDrive[h], ctx.rate, *ctx.tuning);
-
-            for (int k = 0; k < factor; ++k)
-            {
-                const int i = j * factor + k;
-                const int n = h * factor + k;
-                float outL = normalisedL[n];
-                float outR = normalisedR[n];
-
-                if (hostShaped[h])
-                {
-                    outL = toneAndMix<Mode> (outL, curveL[n], hostWet[h], hostDrive[h], trimGain, 0);
-
-                    if (stereo)
-                        outR = toneAndMix<Mode> (outR, curveR[n], hostWet[h], hostDrive[h], trimGain, 1);
-                }
-
-                ctx.left[i] = finishSample (normalisedL[n], clampUnit (dcBlock.applyModeDcBlock (0, outL)), 0, ceiling, ctx);
-
-                if (stereo)
-                    ctx.right[i] = finishSample (normalisedR[n], clampUnit (dcBlock.applyModeDcBlock (1, outR)), 1, ceiling, ctx);
-
-                dcBlock.advanceCrossfade();
-            }
-        }
+#if VANTORELLI_STEREO_BIQUAD
+        if (stereoPassAllowed)
+            finishChunkStereo<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
+        else
+#endif
+            finishChunk<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
     }
 
     storeDetector (detector);
 }
+template <int Mode>
+void ClipStage::finishChunk (BlockContext& ctx, const ChunkBuffers& chunk, int j0, int hostCount, int& toneUpdateCountdown) noexcept
+{
+    const bool stereo = ctx.right != nullptr;
+    const int factor = ctx.factor;
+
+    for (int h = 0; h < hostCount; ++h)
+    {
+        const int j = j0 + h;
+        const float ceiling = chunk.hostCeiling[h];
+        const float trimGain = trimGainPerSample[(size_t) j];
+
+        if (isToneUpdateDue (toneUpdateCountdown))
+            updateToneFilters (ctx.mode, chunk.hostDrive[h], ctx.rate, *ctx.tuning);
+
+        for (int k = 0; k < factor; ++k)
+        {
+            const int i = j * factor + k;
+            const int n = h * factor + k;
+            const auto& normalised = chunk.normalised[n];
+            float outL = normalised[0];
+            float outR = normalised[1];
+
+            if (chunk.hostShaped[h])
+            {
+                outL = toneAndMix<Mode> (outL, chunk.curve[n][0], chunk.hostWet[h], chunk.hostDrive[h], trimGain, 0);
+
+                if (stereo)
+                    outR = toneAndMix<Mode> (outR, chunk.curve[n][1], chunk.hostWet[h], chunk.hostDrive[h], trimGain, 1);
+            }
+
+            ctx.left[i] = finishSample (normalised[0], clampUnit (dcBlock.applyModeDcBlock (0, outL)), 0, ceiling, ctx);
+
+            if (stereo)
+                ctx.right[i] = finishSample (normalised[1], clampUnit (dcBlock.applyModeDcBlock (1, outR)), 1, ceiling, ctx);
+
+            dcBlock.advanceCrossfade();
+        }
+    }
+}
+
+#if VANTORELLI_STEREO_BIQUAD
+// The same as finishChunk for a stereo block whose DC block is at rest (no bank crossfade, both
+// enable ramps still), with both channels in the lanes of one register: every lane performs the
+// scalar path's operations in the same order.
+template <int Mode>
+void ClipStage::finishChunkStereo (BlockContext& ctx, const ChunkBuffers& chunk, int j0, int hostCount,
+                                   int& toneUpdateCountdown) noexcept
+{
+    const int factor = ctx.factor;
+    auto& tone = toneFilters;
+    const int bank = dcBlock.activeDcBank;
+    StereoBiquad bellA, bellB, tapeLowPass, dc, post;
+    const auto loadTone = [&] {
+        bellA.load (tone.modeBellA[0], tone.modeBellA[1]);
+        bellB.load (tone.modeBellB[0], tone.modeBellB[1]);
+        tapeLowPass.load (tone.tapeLowPass[0], tone.tapeLowPass[1]);
+    };
+    const auto storeTone = [&] {
+        bellA.storeState (tone.modeBellA[0], tone.modeBellA[1]);
+        bellB.storeState (tone.modeBellB[0], tone.modeBellB[1]);
+        tapeLowPass.storeState (tone.tapeLowPass[0], tone.tapeLowPass[1]);
+    };
+    loadTone();
+    dc.load (dcBlock.modeDcBlock[0][bank], dcBlock.modeDcBlock[1][bank]);
+    post.load (postClipHighPass[0], postClipHighPass[1]);
+
+    // Not smoothing: getNextValue returns the target on every sample.
+    const __m128 enable = _mm_setr_ps (dcBlock.dcBlockEnableRamp[0].getTargetValue(),
+                                       dcBlock.dcBlockEnableRamp[1].getTargetValue(), 0.0f, 0.0f);
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 minusOne = _mm_set1_ps (-1.0f);
+    const __m128 tiny = _mm_set1_ps (1.0e-9f);
+    const __m128 signMask = _mm_set1_ps (-0.0f);
+    __m128 minimumRatio = _mm_setr_ps (ctx.minimumRatio[0], ctx.minimumRatio[1], 0.0f, 0.0f);
+
+    for (int h = 0; h < hostCount; ++h)
+    {
+        const int j = j0 + h;
+        const __m128 ceiling = _mm_set1_ps (chunk.hostCeiling[h]);
+        const __m128 negativeCeiling = _mm_set1_ps (-chunk.hostCeiling[h]);
+        const __m128 trimGain = _mm_set1_ps (trimGainPerSample[(size_t) j]);
+        const __m128 wet = _mm_set1_ps (chunk.hostWet[h]);
+        const bool shaped = chunk.hostShaped[h];
+        const bool tapeLowPassOn = Mode == (int) ClipModeChoice::Tape && chunk.hostDrive[h] > 0.000001f;
+
+        if (isToneUpdateDue (toneUpdateCountdown))
+        {
+            storeTone();
+            updateToneFilters (ctx.mode, chunk.hostDrive[h], ctx.rate, *ctx.tuning);
+            loadTone();
+        }
+
+        for (int k = 0; k < factor; ++k)
+        {
+            const int i = j * factor + k;
+            const int n = h * factor + k;
+            const __m128 normalised = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (chunk.normalised[n])));
+            __m128 out = normalised;
+
+            if (shaped)
+            {
+                const __m128 y = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (chunk.curve[n])));
+                const __m128 y1 = bellAPassThrough ? y : bellA.process (y);
+                __m128 y2 = bellBPassThrough ? y1 : bellB.process (y1);
+
+                if (tapeLowPassOn)
+                    y2 = tapeLowPass.process (y2);
+
+                out = _mm_mul_ps (_mm_add_ps (out, _mm_mul_ps (_mm_sub_ps (y2, out), wet)), trimGain);
+            }
+
+            const __m128 blocked = dc.process (out);
+            const __m128 u = clampLanes (_mm_add_ps (out, _mm_mul_ps (_mm_sub_ps (blocked, out), enable)), minusOne, one);
+
+            // Gain reduction where the input was beyond the ceiling.
+            const __m128 magnitude = _mm_andnot_ps (signMask, normalised);
+            const __m128 ratio = _mm_div_ps (_mm_add_ps (_mm_andnot_ps (signMask, u), tiny), _mm_add_ps (magnitude, tiny));
+            const __m128 over = _mm_cmpgt_ps (magnitude, one);
+            minimumRatio = _mm_or_ps (_mm_and_ps (over, _mm_min_ps (ratio, minimumRatio)), _mm_andnot_ps (over, minimumRatio));
+
+            __m128 result = _mm_mul_ps (u, ceiling);
+
+            if (ctx.postLowCut)
+                result = post.process (result);
+
+            result = clampLanes (result, negativeCeiling, ceiling);
+            _mm_store_ss (ctx.left + i, result);
+            _mm_store_ss (ctx.right + i, _mm_shuffle_ps (result, result, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+    }
+
+    storeTone();
+    dc.storeState (dcBlock.modeDcBlock[0][bank], dcBlock.modeDcBlock[1][bank]);
+    post.storeState (postClipHighPass[0], postClipHighPass[1]);
+
+    alignas (16) float ratios[4];
+    _mm_store_ps (ratios, minimumRatio);
+    ctx.minimumRatio[0] = ratios[0];
+    ctx.minimumRatio[1] = ratios[1];
+}
+#endif
 } // namespace vantorelli

@@ -93,6 +93,23 @@ private:
     struct BlockContext;
     template <int Mode>
     void runClipLoop (BlockContext& context) noexcept;
+
+    // One chunk of a driven call between its two passes: per oversampled sample the normalised
+    // input and the curve's output (left, right), per host-rate sample its controls.
+    static constexpr int chunkSamples = 64; // oversampled samples per chunk
+    struct ChunkBuffers
+    {
+        float normalised[chunkSamples][2];
+        float curve[chunkSamples][2];
+        float hostCeiling[chunkSamples], hostDrive[chunkSamples], hostWet[chunkSamples];
+        bool hostShaped[chunkSamples];
+    };
+    template <int Mode>
+    void finishChunk (BlockContext& context, const ChunkBuffers& chunk, int j0, int hostCount,
+                      int& toneUpdateCountdown) noexcept;
+    template <int Mode>
+    void finishChunkStereo (BlockContext& context, const ChunkBuffers& chunk, int j0, int hostCount,
+                            int& toneUpdateCountdown) noexcept;
     void runUnshapedLoop (BlockContext& context) noexcept;
 
     struct Detector { float envelopeL, envelopeR, previousL, previousR; int slot; };

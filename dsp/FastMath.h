@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define VANTORELLI_FAST_MATH_SSE 1
+#endif
+
 namespace vantorelli
 {
 // tanh as a 13/6 odd rational function, within 4e-7 of the exact value for every float input (the
@@ -26,6 +31,53 @@ inline float fastTanh (float x) noexcept
 
     // Tiny inputs: tanh x = x to float precision.
     return std::abs (x) < 0.0004f ? x : v * p / q;
+}
+
+#if VANTORELLI_FAST_MATH_SSE
+// std::clamp (v, lo, hi) lane by lane, NaN passing through as it does there.
+inline __m128 clampLanes (__m128 v, __m128 lo, __m128 hi) noexcept
+{
+    return _mm_max_ps (lo, _mm_min_ps (hi, v));
+}
+
+// fastTanh on four lanes, each with the scalar function's operations in the same order.
+inline __m128 fastTanh (__m128 x) noexcept
+{
+    const __m128 limit = _mm_set1_ps (7.90531110763549805f);
+    const __m128 v = clampLanes (x, _mm_set1_ps (-7.90531110763549805f), limit);
+    const auto constant = [] (float c) { return _mm_set1_ps (c); };
+    const auto mul = [] (__m128 a, __m128 b) { return _mm_mul_ps (a, b); };
+    const auto add = [] (__m128 a, __m128 b) { return _mm_add_ps (a, b); };
+    const __m128 v2 = mul (v, v);
+    const __m128 v4 = mul (v2, v2);
+    const __m128 v8 = mul (v4, v4);
+    const __m128 p01 = add (constant (4.89352455891786e-03f), mul (constant (6.37261928875436e-04f), v2));
+    const __m128 p23 = add (constant (1.48572235717979e-05f), mul (constant (5.12229709037114e-08f), v2));
+    const __m128 p45 = add (constant (-8.60467152213735e-11f), mul (constant (2.00018790482477e-13f), v2));
+    const __m128 p = add (add (p01, mul (p23, v4)), mul (_mm_sub_ps (p45, mul (constant (2.76076847742355e-16f), v4)), v8));
+    const __m128 q = add (add (constant (4.89352518554385e-03f), mul (constant (2.26843463243900e-03f), v2)),
+                          mul (add (constant (1.18534705686654e-04f), mul (constant (1.19825839466702e-06f), v2)), v4));
+    const __m128 tiny = _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), x), constant (0.0004f));
+    const __m128 ratio = _mm_div_ps (mul (v, p), q);
+    return _mm_or_ps (_mm_and_ps (tiny, x), _mm_andnot_ps (tiny, ratio));
+}
+#endif
+
+// fastTanh of four independent arguments at once (on one register where SSE2 is there).
+struct FourTanh
+{
+    float a, b, c, d;
+};
+
+inline FourTanh fastTanh4 (float a, float b, float c, float d) noexcept
+{
+#if VANTORELLI_FAST_MATH_SSE
+    alignas (16) float t[4];
+    _mm_store_ps (t, fastTanh (_mm_setr_ps (a, b, c, d)));
+    return { t[0], t[1], t[2], t[3] };
+#else
+    return { fastTanh (a), fastTanh (b), fastTanh (c), fastTanh (d) };
+#endif
 }
 
 // atan with the argument folded into [-tan(pi/8), tan(pi/8)] and a short odd polynomial there;

@@ -24,9 +24,19 @@ public:
     // process over a block: gains[i] is the result for targetGains[i].
     void processBlock (const float* targetGains, float* gains, int numSamples, float releaseCoefficient) noexcept;
 
+    // processBlock on three smoothers at once (the same results as three calls).
+    static void processThree (LookaheadGainSmoother& a, LookaheadGainSmoother& b, LookaheadGainSmoother& c,
+                              const float* const (&targetGains)[3], float* const (&gains)[3], int numSamples,
+                              float releaseCoefficient) noexcept;
+
     int getWindowLength() const noexcept { return static_cast<int> (window.size()); }
 
 private:
+    template <int count>
+    static void processTogether (LookaheadGainSmoother* const (&smoothers)[count],
+                                 const float* const (&targetGains)[count], float* const (&gains)[count],
+                                 int numSamples, float releaseCoefficient) noexcept;
+
     struct QueueEntry
     {
         std::uint64_t sampleIndex;

@@ -44,6 +44,12 @@ public:
 
     float getRate() const noexcept { return modeDcBlockRate; }
 
+    // No bank crossfade and both enable ramps still: the active bank and a constant enable amount.
+    bool isAtRest() const noexcept
+    {
+        return ! dcBankCrossfading && ! dcBlockEnableRamp[0].isSmoothing() && ! dcBlockEnableRamp[1].isSmoothing();
+    }
+
     BiquadSection modeDcBlock[2][2];
     juce::SmoothedValue<float> dcBlockEnableRamp[2];
     juce::SmoothedValue<float> dcBankCrossfadeRamp[2];

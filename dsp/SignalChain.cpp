@@ -32,6 +32,49 @@ bool holdsAtLeast (const Vector& v, int n) noexcept
 {
     return static_cast<int> (v.size()) >= n;
 }
+
+#if VANTORELLI_FAST_MATH_SSE
+// The pre-stage's gain, mid/side and output filters for a stereo block whose controls are at rest,
+// with left and right in the two low lanes of one register. Each lane performs the scalar frame's
+// operations in the same order (l - r is computed as l + (-r), which IEEE defines as the same).
+void processStereoFramesAtRest (float* left, float* right, int n, float gain, float midSideAmount, float midGain,
+                                float sideGain, float highPassAmount, float lowPassAmount, TptFilter (&highPass)[2],
+                                TptFilter (&lowPass)[2]) noexcept
+{
+    TptFilterPair hp (highPass[0], highPass[1]);
+    TptFilterPair lp (lowPass[0], lowPass[1]);
+    const __m128 g = _mm_set1_ps (gain);
+    const __m128 scale = _mm_set1_ps (kMidSideScale);
+    const __m128 midSide = _mm_setr_ps (midGain, sideGain, 0.0f, 0.0f);
+    const __m128 amount = _mm_set1_ps (midSideAmount);
+    const __m128 hpAmount = _mm_set1_ps (highPassAmount);
+    const __m128 lpAmount = _mm_set1_ps (lowPassAmount);
+    const __m128 negateSecond = _mm_setr_ps (0.0f, -0.0f, 0.0f, 0.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        __m128 x = _mm_mul_ps (g, _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)));
+
+        // [l + r, l - r] -> [mid, side] -> [mid + side, mid - side]
+        const __m128 first = _mm_shuffle_ps (x, x, _MM_SHUFFLE (0, 0, 0, 0));
+        const __m128 second = _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1));
+        const __m128 ms = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (first, _mm_xor_ps (second, negateSecond)), scale), midSide);
+        const __m128 mid = _mm_shuffle_ps (ms, ms, _MM_SHUFFLE (0, 0, 0, 0));
+        const __m128 side = _mm_shuffle_ps (ms, ms, _MM_SHUFFLE (1, 1, 1, 1));
+        const __m128 lr = _mm_mul_ps (_mm_add_ps (mid, _mm_xor_ps (side, negateSecond)), scale);
+        x = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (lr, x), amount));
+
+        x = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (hp.process (x), x), hpAmount));
+        x = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (lp.process (x), x), lpAmount));
+
+        _mm_store_ss (left + i, x);
+        _mm_store_ss (right + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    hp.store (highPass[0], highPass[1]);
+    lp.store (lowPass[0], lowPass[1]);
+}
+#endif
 } // namespace
 
 SignalChain::SignalChain (ChainOutlets outletsToUse)
@@ -580,6 +623,12 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
     {
         // Every control is at rest: the same values for the whole block.
         const auto controls = readControls (false);
+#if VANTORELLI_FAST_MATH_SSE
+        if (stereo)
+            processStereoFramesAtRest (left, right, n, controls.g, 1.0f - controls.a, controls.m, controls.s,
+                                       controls.highPassAmount, controls.lowPassAmount, highPass, lowPass);
+        else
+#endif
         for (int i = 0; i < n; ++i)
             processFrame (i, controls);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastMath.h"
+
 #include <cmath>
 
 namespace vantorelli
@@ -43,6 +45,8 @@ public:
     }
 
 private:
+    friend struct TptFilterPair;
+
     void update() noexcept
     {
         constexpr double pi = 3.141592653589793238;
@@ -58,4 +62,46 @@ private:
     float g = 0.0f, h = 0.0f, R2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
 };
+
+#if VANTORELLI_FAST_MATH_SSE
+// Two filters of the same type and settings (left, right) in the two low lanes of an SSE register,
+// each lane with TptFilter::processSample's operations in the same order. Loaded from the filters,
+// their state written back with store.
+struct TptFilterPair
+{
+    __m128 g, h, gPlusR2, s1, s2;
+    bool highPass;
+
+    TptFilterPair (const TptFilter& left, const TptFilter& right) noexcept
+        : g (_mm_setr_ps (left.g, right.g, 0.0f, 0.0f)),
+          h (_mm_setr_ps (left.h, right.h, 0.0f, 0.0f)),
+          gPlusR2 (_mm_setr_ps (left.g + left.R2, right.g + right.R2, 0.0f, 0.0f)),
+          s1 (_mm_setr_ps (left.s1, right.s1, 0.0f, 0.0f)),
+          s2 (_mm_setr_ps (left.s2, right.s2, 0.0f, 0.0f)),
+          highPass (left.type == TptFilter::Type::highpass)
+    {
+    }
+
+    void store (TptFilter& left, TptFilter& right) const noexcept
+    {
+        alignas (16) float lanes[2][4];
+        _mm_store_ps (lanes[0], s1);
+        _mm_store_ps (lanes[1], s2);
+        left.s1 = lanes[0][0];
+        right.s1 = lanes[0][1];
+        left.s2 = lanes[1][0];
+        right.s2 = lanes[1][1];
+    }
+
+    __m128 process (__m128 x) noexcept
+    {
+        const __m128 yHP = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, gPlusR2)), s2));
+        const __m128 yBP = _mm_add_ps (_mm_mul_ps (yHP, g), s1);
+        s1 = _mm_add_ps (_mm_mul_ps (yHP, g), yBP);
+        const __m128 yLP = _mm_add_ps (_mm_mul_ps (yBP, g), s2);
+        s2 = _mm_add_ps (_mm_mul_ps (yBP, g), yLP);
+        return highPass ? yHP : yLP;
+    }
+};
+#endif
 } // namespace vantorelli

@@ -121,9 +121,9 @@ void TruePeakLimiter::processStretch (float* left, float* right, const float* ce
     }
     ringIndex = index;
 
-    leftSmoother.processBlock (targetsLeft, gainsLeft, numSamples, releaseCoefficient);
-    rightSmoother.processBlock (targetsRight, gainsRight, numSamples, releaseCoefficient);
-    linkedSmoother.processBlock (targetsLinked, gainsLinked, numSamples, releaseCoefficient);
+    LookaheadGainSmoother::processThree (leftSmoother, rightSmoother, linkedSmoother,
+                                         { targetsLeft, targetsRight, targetsLinked },
+                                         { gainsLeft, gainsRight, gainsLinked }, numSamples, releaseCoefficient);
 
     for (int i = 0; i < numSamples; ++i)
     {
