@@ -2,11 +2,16 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
 
 int main (int argc, char* argv[])
 {
     constexpr int exitUsage = 2;
+
+    // As real hosts do: a plug-in's message queue is a socket pair, and a timer posting to it while
+    // the plug-in tears its message thread down must be an ignored error, not a killed process.
+    std::signal (SIGPIPE, SIG_IGN);
 
     juce::StringArray arguments;
 
