@@ -26,28 +26,46 @@ public:
         writePosition = 0;
     }
 
-    // Pushes n samples and writes the samples d pushes older to out (in and out may be the same
-    // array). Delays beyond the maximum are held at the maximum.
-    void process (const float* in, float* out, int n, int delaySamples) noexcept
+    // A running position for callers that push one sample at a time; hand it back with finish.
+    struct Tap
     {
-        const int size = static_cast<int> (buffer.size());
-        const int d = std::clamp (delaySamples, 0, size - 1);
-        float* ring = buffer.data();
-        int write = writePosition;
-        int read = write - d;
-        if (read < 0)
-            read += size;
+        float* ring;
+        int size, write, read;
 
-        for (int j = 0; j < n; ++j)
+        // Pushes x and returns the sample pushed d pushes earlier.
+        float next (float x) noexcept
         {
-            ring[write] = in[j];
-            out[j] = ring[read];
+            ring[write] = x;
+            const float y = ring[read];
             if (++write == size)
                 write = 0;
             if (++read == size)
                 read = 0;
+            return y;
         }
-        writePosition = write;
+    };
+
+    // Delays beyond the maximum are held at the maximum.
+    Tap begin (int delaySamples) noexcept
+    {
+        const int size = static_cast<int> (buffer.size());
+        const int d = std::clamp (delaySamples, 0, size - 1);
+        int read = writePosition - d;
+        if (read < 0)
+            read += size;
+        return { buffer.data(), size, writePosition, read };
+    }
+
+    void finish (const Tap& tap) noexcept { writePosition = tap.write; }
+
+    // Pushes n samples and writes the samples d pushes older to out (in and out may be the same
+    // array).
+    void process (const float* in, float* out, int n, int delaySamples) noexcept
+    {
+        Tap tap = begin (delaySamples);
+        for (int j = 0; j < n; ++j)
+            out[j] = tap.next (in[j]);
+        finish (tap);
     }
 
 private:

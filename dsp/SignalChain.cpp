@@ -500,15 +500,21 @@ void SignalChain::processSubBlock (juce::AudioBuffer<float>& block) noexcept
     applyLatencyMatch (block);
     outputWasBad = sanitiseBuffer (block) || outputWasBad;
 
-    const bool watchdogFired = (! inputWasBad && ! outputWasBad) && checkStuckOutput (block);
+    bool silenced = false;
+    if (outputWasBad || ! runFusedOutputStages (block, inputWasBad, silenced))
+    {
+        const bool watchdogFired = (! inputWasBad && ! outputWasBad) && checkStuckOutput (block);
 
-    applyDeltaListen (block);
+        applyDeltaListen (block);
 
-    if (outputWasBad)
-        resetAfterFault();
-    applyRecoveryFade (block, watchdogFired || outputWasBad);
+        if (outputWasBad)
+            resetAfterFault();
+        applyRecoveryFade (block, watchdogFired || outputWasBad);
 
-    if (mixBypassAndUpdateMeters (block, clipStage.clipGainReductionDb[0], clipStage.clipGainReductionDb[1]))
+        silenced = mixBypassAndUpdateMeters (block, clipStage.clipGainReductionDb[0], clipStage.clipGainReductionDb[1]);
+    }
+
+    if (silenced)
     {
         fadeOutBlock (block);
         resetAfterFault();

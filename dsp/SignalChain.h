@@ -193,6 +193,8 @@ private:
     void startRecoveryFadeIn() noexcept;
     int getDryAlignmentDelay() const noexcept;
     void writePeakMeters (const juce::AudioBuffer<float>& block) noexcept;
+    void publishMeters (const float (&peak)[2], float gainReductionLeftDb, float gainReductionRightDb) noexcept;
+    bool runFusedOutputStages (juce::AudioBuffer<float>& block, bool inputWasBad, bool& silenced) noexcept;
     void finishUnprocessedSubBlock (juce::AudioBuffer<float>& block) noexcept;
     int getLatencyMatchForChoice (int choice) const noexcept;
     void setOversamplingChoice (int choice) noexcept;

@@ -192,13 +192,114 @@ bool SignalChain::mixBypassAndUpdateMeters (juce::AudioBuffer<float>& block, flo
     if (channels < 2)
         peak[1] = peak[0];
 
+    publishMeters (peak, gainReductionLeftDb, gainReductionRightDb);
+    return silenced;
+}
+
+void SignalChain::publishMeters (const float (&peak)[2], float gainReductionLeftDb, float gainReductionRightDb) noexcept
+{
     for (size_t k = 0; k < 2; ++k)
         outlets.peakDb[k].store (chain::magnitudeToDb (peak[k], -100.0f), std::memory_order_relaxed);
     outlets.gainReductionDb[0].store (juce::jlimit (-60.0f, 0.0f, gainReductionLeftDb), std::memory_order_relaxed);
     outlets.gainReductionDb[1].store (juce::jlimit (-60.0f, 0.0f, gainReductionRightDb), std::memory_order_relaxed);
     outlets.meterUpdateCounter.fetch_add (1, std::memory_order_relaxed);
+}
 
-    return silenced;
+// The watchdog, delta listening's dry line, the recovery fade and the bypass mix with the meters in
+// one pass over a stereo block whose output is sane, in the common case where none of them can
+// change course inside the block: the watchdog cannot reach its trigger length, delta listening,
+// the recovery fade, the bypass amount and the oversampling switch are at rest. Each sample sees
+// the same arithmetic as in the separate stages. Returns false, having changed nothing, when the
+// block needs the separate stages.
+bool SignalChain::runFusedOutputStages (juce::AudioBuffer<float>& block, bool inputWasBad, bool& silenced) noexcept
+{
+#if VANTORELLI_STUCK_OUTPUT_SSE
+    const int n = block.getNumSamples();
+    if (block.getNumChannels() != 2 || delayedDry.getNumChannels() < 2 || dryBuffer.getNumChannels() < 2
+        || switchState != SwitchFadeState::Idle || processedAmountRamp.isSmoothing())
+        return false;
+    if (recoveryFadeRamp.isSmoothing() || recoveryFadeRamp.getCurrentValue() < 0.999999f)
+        return false;
+
+    // Idempotent: the separate delta stage sets the same target again.
+    deltaAmountRamp.setTargetValue (tuning.isDeltaEnabled() ? 1.0f : 0.0f);
+    if (deltaAmountRamp.isSmoothing() || deltaAmountRamp.getCurrentValue() > 0.0f)
+        return false;
+
+    const bool switchRunning = switchState != SwitchFadeState::Idle || oversamplingSwitchBusy;
+    const bool watchdogIdle = hostIsNonRealtime || bypassOn || switchRunning;
+    const auto settings = StuckOutputDetector::Settings::forHostRate (currentHostRate());
+    if (! inputWasBad && ! watchdogIdle)
+        for (const auto& detector : stuckOutputDetectors)
+            if (detector.getStuckCount() + n >= settings.triggerLength)
+                return false;
+
+    // From here on the block takes this path.
+    if (! inputWasBad && watchdogIdle)
+        resetStuckOutputDetectors();
+
+    float* left = block.getWritePointer (0);
+    float* right = block.getWritePointer (1);
+    const float* dryLeft = dryBuffer.getReadPointer (0);
+    const float* dryRight = dryBuffer.getReadPointer (1);
+    const int dryDelay = getDryAlignmentDelay();
+    auto deltaLeft = deltaDryDelay[0].begin (dryDelay), deltaRight = deltaDryDelay[1].begin (dryDelay);
+    auto bypassLeft = bypassDryDelay[0].begin (dryDelay), bypassRight = bypassDryDelay[1].begin (dryDelay);
+
+    switchFadeGain = 1.0f;
+    const float p = processedAmountRamp.getCurrentValue();
+    const bool useDry = p <= 0.000001f;
+    const float w = (p <= 0.000001f || p >= 0.999999f) ? -1.0f : p;
+    float peakLeft = 0.0f, peakRight = 0.0f;
+    int bad = 0;
+
+    StuckOutputDetector::StereoScan scan (stuckOutputDetectors[0], stuckOutputDetectors[1], settings);
+    const auto run = [&] (auto watch) {
+        for (int j = 0; j < n; ++j)
+        {
+            const float yl = left[j], yr = right[j];
+            const float xl = dryLeft[j], xr = dryRight[j];
+            // Both are sane (finite), so every lane updates; the trigger is out of reach.
+            if constexpr (decltype (watch)::value)
+                scan.step<true> (yl, xl, yr, xr);
+            deltaLeft.next (xl);
+            deltaRight.next (xr);
+            const float dl = bypassLeft.next (xl), dr = bypassRight.next (xr);
+
+            float ml = w < 0.0f ? (useDry ? dl : yl) : (1.0f - w) * dl + w * yl;
+            float mr = w < 0.0f ? (useDry ? dr : yr) : (1.0f - w) * dr + w * yr;
+            const bool saneLeft = chain::isSaneSample (ml), saneRight = chain::isSaneSample (mr);
+            bad |= (saneLeft ? 0 : 1) | (saneRight ? 0 : 1);
+            ml = saneLeft ? ml : 0.0f;
+            mr = saneRight ? mr : 0.0f;
+            left[j] = ml;
+            right[j] = mr;
+            peakLeft = std::max (peakLeft, std::abs (ml));
+            peakRight = std::max (peakRight, std::abs (mr));
+        }
+    };
+    if (! inputWasBad && ! watchdogIdle)
+    {
+        run (std::true_type {});
+        scan.store();
+    }
+    else
+        run (std::false_type {});
+
+    deltaDryDelay[0].finish (deltaLeft);
+    deltaDryDelay[1].finish (deltaRight);
+    bypassDryDelay[0].finish (bypassLeft);
+    bypassDryDelay[1].finish (bypassRight);
+    processedAmountRamp.skip (n);
+
+    silenced = bad != 0;
+    const float peak[2] = { peakLeft, peakRight };
+    publishMeters (peak, clipStage.clipGainReductionDb[0], clipStage.clipGainReductionDb[1]);
+    return true;
+#else
+    juce::ignoreUnused (block, inputWasBad, silenced);
+    return false;
+#endif
 }
 
 //==============================================================================
