@@ -486,19 +486,30 @@ void SignalChain::processSubBlock (juce::AudioBuffer<float>& block) noexcept
 
     updateSafetyLimiterMode (p, rate);
 
+    // A stereo block's ZERO output stage joins the safety limiter's pass.
+    const bool stereo = c == 2;
+    const bool zeroOutput = stereo && activeOversamplingFactor <= 1
+                            && activeOversamplingChoice == static_cast<int> (OversamplingChoice::ZERO);
     const bool processed = activeOversamplingFactor > 1 ? processOversampled (block, activeOversamplingFactor)
-                                                         : processAtHostRate (block);
+                                                         : processAtHostRate (block, zeroOutput);
     if (! processed)
     {
         finishUnprocessedSubBlock (block);
         return;
     }
 
-    applySafetyLimiter (block);
-
-    bool outputWasBad = sanitiseBuffer (block);
-    applyLatencyMatch (block);
-    outputWasBad = sanitiseBuffer (block) || outputWasBad;
+    bool outputWasBad = false;
+    if (stereo)
+    {
+        outputWasBad = runStereoSafetyAndLatencyMatch (block, zeroOutput);
+    }
+    else
+    {
+        applySafetyLimiter (block);
+        outputWasBad = sanitiseBuffer (block);
+        applyLatencyMatch (block);
+        outputWasBad = sanitiseBuffer (block) || outputWasBad;
+    }
 
     bool silenced = false;
     if (outputWasBad || ! runFusedOutputStages (block, inputWasBad, silenced))
@@ -707,7 +718,7 @@ bool SignalChain::processOversampled (juce::AudioBuffer<float>& block, int facto
     return true;
 }
 
-bool SignalChain::processAtHostRate (juce::AudioBuffer<float>& block) noexcept
+bool SignalChain::processAtHostRate (juce::AudioBuffer<float>& block, bool deferZeroOutput) noexcept
 {
     runPreStage (block);
 
@@ -722,37 +733,44 @@ bool SignalChain::processAtHostRate (juce::AudioBuffer<float>& block) noexcept
         return true;
     }
 
+    if (deferZeroOutput)
+        return true;
+
     // ZERO: a plain clamp to the ceiling, the post-clip mid/side and the output gain; no lookahead.
-    const bool stereo = block.getNumChannels() >= 2;
     float* left = block.getWritePointer (0);
-    float* right = stereo ? block.getWritePointer (1) : nullptr;
+    if (block.getNumChannels() >= 2)
+    {
+        float* right = block.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+            applyZeroOutput (i, left[i], right[i]);
+        return true;
+    }
 
     for (int i = 0; i < n; ++i)
-    {
-        const float c = ceilingPerSample[(size_t) i];
-        const float gain = outputGainPerSample[(size_t) i];
-        float l = juce::jlimit (-c, c, left[i]);
-
-        if (stereo)
-        {
-            float r = juce::jlimit (-c, c, right[i]);
-            const float a = msPostPerSample[(size_t) i];
-            if (a >= 0.0f)
-            {
-                const float amount = std::min (a, 1.0f);
-                if (amount > 0.000001f)
-                {
-                    applyMidSide (l, r, amount, midGainPerSample[(size_t) i], sideGainPerSample[(size_t) i]);
-                    l = juce::jlimit (-c, c, l);
-                    r = juce::jlimit (-c, c, r);
-                }
-            }
-            right[i] = r * gain;
-        }
-
-        left[i] = l * gain;
-    }
+        left[i] = juce::jlimit (-ceilingPerSample[(size_t) i], ceilingPerSample[(size_t) i], left[i])
+                  * outputGainPerSample[(size_t) i];
     return true;
+}
+
+void SignalChain::applyZeroOutput (int i, float& left, float& right) const noexcept
+{
+    const float c = ceilingPerSample[(size_t) i];
+    float l = juce::jlimit (-c, c, left);
+    float r = juce::jlimit (-c, c, right);
+    const float a = msPostPerSample[(size_t) i];
+    if (a >= 0.0f)
+    {
+        const float amount = std::min (a, 1.0f);
+        if (amount > 0.000001f)
+        {
+            applyMidSide (l, r, amount, midGainPerSample[(size_t) i], sideGainPerSample[(size_t) i]);
+            l = juce::jlimit (-c, c, l);
+            r = juce::jlimit (-c, c, r);
+        }
+    }
+    const float gain = outputGainPerSample[(size_t) i];
+    left = l * gain;
+    right = r * gain;
 }
 
 void SignalChain::applyPostClipMidSide (float* left, float* right, int numSamples) const noexcept

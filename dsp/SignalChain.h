@@ -154,7 +154,8 @@ public:
     float dbToGainCached (int slot, float dB, bool muteBelowMinus60_5) noexcept;
 
     bool processOversampled (juce::AudioBuffer<float>& block, int factor) noexcept;
-    bool processAtHostRate (juce::AudioBuffer<float>& block) noexcept;
+    // With deferZeroOutput, ZERO's clamp and output gain are left to the caller (applyZeroOutput).
+    bool processAtHostRate (juce::AudioBuffer<float>& block, bool deferZeroOutput = false) noexcept;
     void applyCeilingLimiter (juce::AudioBuffer<float>& block) noexcept;
     void applySafetyLimiter (juce::AudioBuffer<float>& block) noexcept;
     void applyLatencyMatch (juce::AudioBuffer<float>& block) noexcept;
@@ -194,6 +195,8 @@ private:
     int getDryAlignmentDelay() const noexcept;
     void writePeakMeters (const juce::AudioBuffer<float>& block) noexcept;
     void publishMeters (const float (&peak)[2], float gainReductionLeftDb, float gainReductionRightDb) noexcept;
+    void applyZeroOutput (int i, float& left, float& right) const noexcept;
+    bool runStereoSafetyAndLatencyMatch (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept;
     bool runFusedOutputStages (juce::AudioBuffer<float>& block, bool inputWasBad, bool& silenced) noexcept;
     void finishUnprocessedSubBlock (juce::AudioBuffer<float>& block) noexcept;
     int getLatencyMatchForChoice (int choice) const noexcept;

@@ -79,6 +79,94 @@ void SignalChain::applySafetyLimiter (juce::AudioBuffer<float>& block) noexcept
     release.finish (n);
 }
 
+// For a stereo block: ZERO's output stage (when asked), the safety limiter, the sanitising, the
+// latency match and the second sanitising in one pass, each sample through the same arithmetic
+// as in the separate stages. Returns true when a sample had to be replaced.
+bool SignalChain::runStereoSafetyAndLatencyMatch (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept
+{
+    const int n = block.getNumSamples();
+    const bool safetyOn = ! (safetyEnableRamp.getCurrentValue() <= kRampOff && safetyEnableRamp.getTargetValue() <= kRampOff);
+    if (! safetyOn)
+    {
+        safetyEnableRamp.skip (n);
+        safetyReleaseRamp.skip (n);
+        std::fill (safetyChannelGains.begin(), safetyChannelGains.end(), 1.0f);
+        safetyLinkedGain = 1.0f;
+    }
+
+    const int d = std::min (std::max (0, getLatencyMatchSamples()), std::max (0, maxDryDelay));
+    auto matchLeft = latencyMatchDelay[0].begin (d), matchRight = latencyMatchDelay[1].begin (d);
+    RampReader wet { safetyEnableRamp };
+    RampReader release { safetyReleaseRamp };
+    float* left = block.getWritePointer (0);
+    float* right = block.getWritePointer (1);
+    float gain = safetyLinkedGain;
+    int bad = 0;
+
+    const auto sanitise = [&bad] (float& x) {
+        const bool sane = chain::isSaneSample (x);
+        bad |= sane ? 0 : 1;
+        x = sane ? x : 0.0f;
+    };
+
+    const auto run = [&] (auto zero, auto limit, auto match) {
+        for (int i = 0; i < n; ++i)
+        {
+            float l = left[i], r = right[i];
+            if constexpr (decltype (zero)::value)
+                applyZeroOutput (i, l, r);
+            if constexpr (decltype (limit)::value)
+            {
+                const float w = wet.next();
+                const float k = release.next();
+                gain = safety::nextGain (gain, std::max (std::abs (l), std::abs (r)), k);
+                l = safety::apply (l, gain, w);
+                r = safety::apply (r, gain, w);
+            }
+            sanitise (l);
+            sanitise (r);
+            if constexpr (decltype (match)::value)
+            {
+                l = matchLeft.next (l);
+                r = matchRight.next (r);
+                sanitise (l);
+                sanitise (r);
+            }
+            left[i] = l;
+            right[i] = r;
+        }
+    };
+    const auto withMatch = [&] (auto zero, auto limit) {
+        if (d > 0)
+            run (zero, limit, std::true_type {});
+        else
+            run (zero, limit, std::false_type {});
+    };
+    const auto withLimit = [&] (auto zero) {
+        if (safetyOn)
+            withMatch (zero, std::true_type {});
+        else
+            withMatch (zero, std::false_type {});
+    };
+    if (zeroOutput)
+        withLimit (std::true_type {});
+    else
+        withLimit (std::false_type {});
+
+    if (d > 0)
+    {
+        latencyMatchDelay[0].finish (matchLeft);
+        latencyMatchDelay[1].finish (matchRight);
+    }
+    if (safetyOn)
+    {
+        safetyLinkedGain = gain;
+        wet.finish (n);
+        release.finish (n);
+    }
+    return bad != 0;
+}
+
 void SignalChain::applyLatencyMatch (juce::AudioBuffer<float>& block) noexcept
 {
     const int d = std::min (std::max (0, getLatencyMatchSamples()), std::max (0, maxDryDelay));
