@@ -17,6 +17,15 @@ inline bool isSaneSample (float x) noexcept
     return std::abs (x) <= 64.0f;
 }
 
+// Mid/side levels applied with an amount: 1 replaces the pair with its mid/side-scaled version.
+inline void applyMidSide (float& l, float& r, float amount, float midGain, float sideGain) noexcept
+{
+    const float mid = (l + r) * kMidSideScale * midGain;
+    const float side = (l - r) * kMidSideScale * sideGain;
+    l += ((mid + side) * kMidSideScale - l) * amount;
+    r += ((mid - side) * kMidSideScale - r) * amount;
+}
+
 // The Drive knob's 0..1 position to the clipper's drive amount: half travel gives a quarter.
 inline float driveLaw (float x) noexcept
 {

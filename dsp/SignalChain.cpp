@@ -8,6 +8,7 @@
 
 namespace vantorelli
 {
+using chain::applyMidSide;
 using chain::kMidSideScale;
 
 namespace
@@ -17,15 +18,6 @@ constexpr float kNotCached = std::numeric_limits<float>::quiet_NaN();
 constexpr double rampSeconds = 0.03;
 constexpr double deltaRampSeconds = 0.01;
 constexpr double recoveryFadeSeconds = 0.008;
-
-// Mid/side levels applied with an amount: 1 replaces the pair with its mid/side-scaled version.
-inline void applyMidSide (float& l, float& r, float amount, float midGain, float sideGain) noexcept
-{
-    const float mid = (l + r) * kMidSideScale * midGain;
-    const float side = (l - r) * kMidSideScale * sideGain;
-    l += ((mid + side) * kMidSideScale - l) * amount;
-    r += ((mid - side) * kMidSideScale - r) * amount;
-}
 
 template <typename Vector>
 bool holdsAtLeast (const Vector& v, int n) noexcept
@@ -750,27 +742,6 @@ bool SignalChain::processAtHostRate (juce::AudioBuffer<float>& block, bool defer
         left[i] = juce::jlimit (-ceilingPerSample[(size_t) i], ceilingPerSample[(size_t) i], left[i])
                   * outputGainPerSample[(size_t) i];
     return true;
-}
-
-void SignalChain::applyZeroOutput (int i, float& left, float& right) const noexcept
-{
-    const float c = ceilingPerSample[(size_t) i];
-    float l = juce::jlimit (-c, c, left);
-    float r = juce::jlimit (-c, c, right);
-    const float a = msPostPerSample[(size_t) i];
-    if (a >= 0.0f)
-    {
-        const float amount = std::min (a, 1.0f);
-        if (amount > 0.000001f)
-        {
-            applyMidSide (l, r, amount, midGainPerSample[(size_t) i], sideGainPerSample[(size_t) i]);
-            l = juce::jlimit (-c, c, l);
-            r = juce::jlimit (-c, c, r);
-        }
-    }
-    const float gain = outputGainPerSample[(size_t) i];
-    left = l * gain;
-    right = r * gain;
 }
 
 void SignalChain::applyPostClipMidSide (float* left, float* right, int numSamples) const noexcept
