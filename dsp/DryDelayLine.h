@@ -62,10 +62,40 @@ public:
     // array).
     void process (const float* in, float* out, int n, int delaySamples) noexcept
     {
+        if (in == out)
+        {
+            Tap tap = begin (delaySamples);
+            for (int j = 0; j < n; ++j)
+                out[j] = tap.next (in[j]);
+            finish (tap);
+            return;
+        }
+
+        // Separate arrays: the first d outputs come from the ring, the rest are the input moved by
+        // d; the ring then keeps the last pushes. The same samples as pushing one at a time.
         Tap tap = begin (delaySamples);
-        for (int j = 0; j < n; ++j)
-            out[j] = tap.next (in[j]);
-        finish (tap);
+        const int size = tap.size;
+        const int d = std::clamp (delaySamples, 0, size - 1);
+        const int head = std::min (d, n);
+        int read = tap.read;
+        for (int j = 0; j < head; ++j)
+        {
+            out[j] = buffer[static_cast<size_t> (read)];
+            if (++read == size)
+                read = 0;
+        }
+        std::copy (in, in + (n - head), out + head);
+
+        const int kept = std::min (n, size);
+        int write = static_cast<int> ((static_cast<long long> (writePosition) + n - kept) % size);
+        for (int j = n - kept; j < n;)
+        {
+            const int run = std::min (n - j, size - write);
+            std::copy (in + j, in + j + run, buffer.begin() + write);
+            j += run;
+            write = (write + run) % size;
+        }
+        writePosition = static_cast<int> ((static_cast<long long> (writePosition) + n) % size);
     }
 
 private:

@@ -352,9 +352,15 @@ bool SignalChain::runFusedOutputStages (juce::AudioBuffer<float>& block, bool in
     float* right = block.getWritePointer (1);
     const float* dryLeft = dryBuffer.getReadPointer (0);
     const float* dryRight = dryBuffer.getReadPointer (1);
-    const int dryDelay = getDryAlignmentDelay();
-    auto deltaLeft = deltaDryDelay[0].begin (dryDelay), deltaRight = deltaDryDelay[1].begin (dryDelay);
-    auto bypassLeft = bypassDryDelay[0].begin (dryDelay), bypassRight = bypassDryDelay[1].begin (dryDelay);
+    // Delta listening's dry line takes the dry signal though its output is not used; the bypass
+    // line's output is the dry signal the mix reads.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        deltaDryDelay[ch].process (dryBuffer.getReadPointer (ch), delayedDry.getWritePointer (ch), n, getDryAlignmentDelay());
+        bypassDryDelay[ch].process (dryBuffer.getReadPointer (ch), delayedDry.getWritePointer (ch), n, getDryAlignmentDelay());
+    }
+    const float* delayedLeft = delayedDry.getReadPointer (0);
+    const float* delayedRight = delayedDry.getReadPointer (1);
 
     switchFadeGain = 1.0f;
     const float p = processedAmountRamp.getCurrentValue();
@@ -372,9 +378,7 @@ bool SignalChain::runFusedOutputStages (juce::AudioBuffer<float>& block, bool in
             // Both are sane (finite), so every lane updates; the trigger is out of reach.
             if constexpr (decltype (watch)::value)
                 scan.step<true> (yl, xl, yr, xr);
-            deltaLeft.next (xl);
-            deltaRight.next (xr);
-            const float dl = bypassLeft.next (xl), dr = bypassRight.next (xr);
+            const float dl = delayedLeft[j], dr = delayedRight[j];
 
             float ml = w < 0.0f ? (useDry ? dl : yl) : (1.0f - w) * dl + w * yl;
             float mr = w < 0.0f ? (useDry ? dr : yr) : (1.0f - w) * dr + w * yr;
@@ -396,10 +400,6 @@ bool SignalChain::runFusedOutputStages (juce::AudioBuffer<float>& block, bool in
     else
         run (std::false_type {});
 
-    deltaDryDelay[0].finish (deltaLeft);
-    deltaDryDelay[1].finish (deltaRight);
-    bypassDryDelay[0].finish (bypassLeft);
-    bypassDryDelay[1].finish (bypassRight);
     processedAmountRamp.skip (n);
 
     silenced = bad != 0;
