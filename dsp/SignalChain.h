@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ChainMath.h"
 #include "dsp/ClipStage.h"
 #include "dsp/DryDelayLine.h"
 #include "dsp/DspTuning.h"
@@ -288,4 +289,26 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SignalChain)
 };
+
+// ZERO at the host rate: a plain clamp to the ceiling, the post-clip mid/side and the output gain.
+inline void SignalChain::applyZeroOutput (int i, float& left, float& right) const noexcept
+{
+    const float c = ceilingPerSample[(size_t) i];
+    float l = juce::jlimit (-c, c, left);
+    float r = juce::jlimit (-c, c, right);
+    const float a = msPostPerSample[(size_t) i];
+    if (a >= 0.0f)
+    {
+        const float amount = std::min (a, 1.0f);
+        if (amount > 0.000001f)
+        {
+            chain::applyMidSide (l, r, amount, midGainPerSample[(size_t) i], sideGainPerSample[(size_t) i]);
+            l = juce::jlimit (-c, c, l);
+            r = juce::jlimit (-c, c, r);
+        }
+    }
+    const float gain = outputGainPerSample[(size_t) i];
+    left = l * gain;
+    right = r * gain;
+}
 } // namespace vantorelli

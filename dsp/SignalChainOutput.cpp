@@ -79,28 +79,6 @@ void SignalChain::applySafetyLimiter (juce::AudioBuffer<float>& block) noexcept
     release.finish (n);
 }
 
-// ZERO at the host rate: a plain clamp to the ceiling, the post-clip mid/side and the output gain.
-void SignalChain::applyZeroOutput (int i, float& left, float& right) const noexcept
-{
-    const float c = ceilingPerSample[(size_t) i];
-    float l = juce::jlimit (-c, c, left);
-    float r = juce::jlimit (-c, c, right);
-    const float a = msPostPerSample[(size_t) i];
-    if (a >= 0.0f)
-    {
-        const float amount = std::min (a, 1.0f);
-        if (amount > 0.000001f)
-        {
-            chain::applyMidSide (l, r, amount, midGainPerSample[(size_t) i], sideGainPerSample[(size_t) i]);
-            l = juce::jlimit (-c, c, l);
-            r = juce::jlimit (-c, c, r);
-        }
-    }
-    const float gain = outputGainPerSample[(size_t) i];
-    left = l * gain;
-    right = r * gain;
-}
-
 // For a stereo block: ZERO's output stage (when asked), the safety limiter, the sanitising, the
 // latency match and the second sanitising in one pass, each sample through the same arithmetic
 // as in the separate stages. Returns true when a sample had to be replaced.
