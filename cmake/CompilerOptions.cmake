@@ -5,7 +5,10 @@ target_compile_options(vantorelli_compile_options INTERFACE
     -ffp-contract=off
     -fno-fast-math)
 
-# Warnings apply to the project's own sources only, never to JUCE's.
+# Warnings for the targets that hold the project's sources. JUCE's module sources compile inside
+# the same targets; g++ 12 misreads the stack iterator of JUCE 7's ListenerList as a dangling
+# pointer, so that one check is left to other compilers.
 add_library(vantorelli_warnings INTERFACE)
 target_compile_options(vantorelli_warnings INTERFACE
-    -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
+    -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
