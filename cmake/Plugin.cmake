@@ -22,6 +22,7 @@ juce_add_plugin(Vantorelli
     FORMATS VST3)
 
 file(GLOB_RECURSE VANTORELLI_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/common/*.cpp"
     "${PROJECT_SOURCE_DIR}/dsp/*.cpp"
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"
     "${PROJECT_SOURCE_DIR}/ui/*.cpp"

@@ -3,7 +3,7 @@
 #include <array>
 #include <atomic>
 
-#include "processor/ParameterIds.h"
+#include "common/ParameterIds.h"
 
 namespace vantorelli
 {

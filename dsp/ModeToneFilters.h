@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/BiquadSection.h"
-#include "processor/ParameterIds.h"
+#include "common/ParameterIds.h"
 
 #include <array>
 

@@ -8,7 +8,7 @@
 #include "dsp/StuckOutputDetector.h"
 #include "dsp/TptFilter.h"
 #include "dsp/TruePeakLimiter.h"
-#include "processor/MessageThreadPoller.h"
+#include "common/MessageThreadPoller.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -4,8 +4,8 @@
 
 #include "dsp/LatencyDelayLine.h"
 #include "dsp/SignalChain.h"
-#include "processor/MessageThreadPoller.h"
-#include "processor/ParameterIds.h"
+#include "common/MessageThreadPoller.h"
+#include "common/ParameterIds.h"
 #include "processor/PresetLibrary.h"
 #include "processor/SlotSpinLock.h"
 
