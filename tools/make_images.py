@@ -41,6 +41,12 @@ def font(name, size):
     return ImageFont.truetype(os.path.join(FONTS, name), max(1, int(round(size))))
 
 
+def em_for_height(name, height):
+    """Font size whose ascent plus descent is height: how the editor's labels size their text."""
+    ascent, descent = font(name, 1000).getmetrics()
+    return height * 1000 / (ascent + descent)
+
+
 def rgba(rgb, alpha=255):
     return tuple(rgb) + (alpha,)
 
@@ -420,10 +426,11 @@ def background(mono):
     for rect in small_knobs:
         knob_seat(surface, rect, 28.0, 11, 30.0, 33.0)
 
-    # The filter knobs have no caption label of their own: theirs is engraved,
-    # in the style of the "mid" and "side" labels.
+    # The filter knobs have no caption label of their own: theirs is engraved
+    # in the font, size and row of the "mid" and "side" labels.
     for rect, caption in ((HPF_KNOB, "hpf"), (LPF_KNOB, "lpf")):
-        cap = text_mask(surface, caption, "MontserratMedium.ttf", 18, rect[0] + rect[2] / 2, CAPTION_ROW_Y)
+        cap = text_mask(surface, caption, "MontserratMedium.ttf", em_for_height("MontserratMedium.ttf", 18),
+                        rect[0] + rect[2] / 2, CAPTION_ROW_Y)
         engrave(surface, cap, CAPTION_BLACK)
 
     if mono:
@@ -619,7 +626,8 @@ def place_knob(canvas, image, rect, position):
 def place_label(canvas, text, rect, font_name, size, colour):
     draw = ImageDraw.Draw(canvas)
     x, y, w, h = (v * BG_SCALE for v in rect)
-    draw.text((x + w / 2, y + h / 2), text, font=font(font_name, size * BG_SCALE), fill=rgba(colour), anchor="mm")
+    draw.text((x + w / 2, y + h / 2), text, font=font(font_name, em_for_height(font_name, size) * BG_SCALE),
+              fill=rgba(colour), anchor="mm")
 
 
 def preview(out_dir, mono, outlines):
