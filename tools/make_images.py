@@ -15,6 +15,10 @@ Geometry notes:
   o'clock), so each knob points straight up and all its lighting is
   radially symmetric: only the pointer and the knurling turn with it.
 - Fader and selector thumbs are drawn at half their pixel size.
+- Every seat, scale, slot and well is placed from the editor's control
+  rectangles below; `make_images.py --preview DIR` draws the controls and
+  captions over both backgrounds (with and without the rectangles outlined)
+  to check that they line up.
 """
 import math
 import os
