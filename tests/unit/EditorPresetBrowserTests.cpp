@@ -258,7 +258,7 @@ TEST (EditorPresetBrowser, WarningLineTakesAtMostHalfAndUsesTheEmbeddedFace)
     EXPECT_FALSE (content->warningLabel.isVisible());
 
     PresetLibrary::factoryPresetUpdateFailed = true;
-    for (const auto width : { 300, 60 })
+    for (const auto width : { 300, 40 })
     {
         content->setSize (width, 316);
         content->resized();
