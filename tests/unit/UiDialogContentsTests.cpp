@@ -95,6 +95,7 @@ TEST (UiDialogContents, TextInputLayout)
     EXPECT_EQ (boundsOf (content.confirmButton), juce::Rectangle<int> (182, 330, 128, 32));
     EXPECT_EQ (boundsOf (content.cancelButton), juce::Rectangle<int> (330, 330, 128, 32));
     EXPECT_EQ (content.textEditor.getText(), "text");
+    EXPECT_FALSE (content.textEditor.isPopupMenuEnabled()); // it would open a window of its own
 }
 
 TEST (UiDialogContents, PresetNamePromptLayout)

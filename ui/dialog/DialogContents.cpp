@@ -167,6 +167,8 @@ TextInputContent::TextInputContent (const juce::String& title, const juce::Strin
     textEditor.setFont (getMontserratMediumFontNoFallback (16.0f));
     textEditor.setText (initialText, true);
     textEditor.setJustification (juce::Justification::centred);
+    // Its right-click menu would open as a window of its own, in a system font.
+    textEditor.setPopupMenuEnabled (false);
     textEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF2D2D2D));
     textEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     textEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
