@@ -308,6 +308,12 @@ int DeveloperPage::columnWidthFor (int pageWidth) noexcept
     return juce::jmax (0, (pageWidth - reserved) / 2);
 }
 
+void DeveloperPage::parentSizeChanged()
+{
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds());
+}
+
 void DeveloperPage::resized()
 {
     const auto wc = columnWidthFor (getWidth());

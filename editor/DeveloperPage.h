@@ -69,6 +69,9 @@ public:
 
     void resized() override;
 
+    // The page always covers the panel it is placed in.
+    void parentSizeChanged() override;
+
     // Controls by caption ("EXCITER", "HARD TRIM", "CRUSH" ...) and toggles by name ("MEMORY" ...),
     // nullptr when there is none.
     TuningSlider* findSlider (const juce::String& captionText);
