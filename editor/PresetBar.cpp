@@ -2,12 +2,12 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/EditorCallouts.h"
 #include "editor/PresetBarLogic.h"
 #include "editor/presets/PresetCalloutContent.h"
 #include "editor/presets/PresetOrdering.h"
 #include "platform/Platform.h"
 #include "processor/PresetLibrary.h"
-#include "ui/Typefaces.h"
 #include "ui/dialog/CalloutHolder.h"
 #include "ui/dialog/DialogLaunchers.h"
 
@@ -15,7 +15,6 @@ namespace
 {
 constexpr int browserReopenGuardMs = 220;
 constexpr int browserGapPx = 6;
-constexpr int calloutFadeMs = 250;
 
 int liveSlotOf (VantorelliAudioProcessor& processor) { return processor.isStateALive() ? 0 : 1; }
 
@@ -166,19 +165,9 @@ void VantorelliAudioProcessorEditor::loadPreset (const juce::String& keyToLoad)
 //==============================================================================
 void VantorelliAudioProcessorEditor::presetDisplayClicked()
 {
-    if (destroying)
-        return;
-
-    const auto now = norvix::platform::getMillisecondCounter();
-
-    if (presetBrowserCallout != nullptr)
-    {
-        closePresetBrowser();
-        presetBrowserReopenMs = now + (std::uint32_t) browserReopenGuardMs;
-        return;
-    }
-
-    showPresetMenu();
+    // Opening and closing, and the guard against the closing click reopening it, are one path.
+    if (! destroying)
+        showPresetMenu();
 }
 
 void VantorelliAudioProcessorEditor::showPresetMenu()
@@ -247,12 +236,11 @@ void VantorelliAudioProcessorEditor::showPresetMenu()
 
     content->setSize (area.getWidth(), height);
 
-    auto& box = NvxDialog::CalloutHolder::launch (std::move (content), area, *this);
-    if (&box.getLookAndFeel() != &NvxDialog::getTransparentCalloutLaf())
-        box.setLookAndFeel (&NvxDialog::getTransparentCalloutLaf());
+    auto& box = EditorCallouts::launch (std::move (content), area, *this, *this);
     box.setArrowSize (0.0f);
     box.setSize (area.getWidth(), height);
 
+    // Placed once more a moment later: the box settles its own position after it is shown.
     const juce::Point<int> topLeft (area.getX(), area.getBottom() + browserGapPx);
     box.setTopLeftPosition (topLeft);
 
@@ -263,25 +251,14 @@ void VantorelliAudioProcessorEditor::showPresetMenu()
             boxPointer->setTopLeftPosition (topLeft);
     });
 
-    box.addComponentListener (this);
-    box.setAlpha (0.0f);
-    juce::Desktop::getInstance().getAnimator().fadeIn (&box, calloutFadeMs);
-
     presetBrowserCallout = &box;
     refreshControlStates();
 }
 
 void VantorelliAudioProcessorEditor::closePresetBrowser()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (! destroying)
-        {
-            juce::Component::SafePointer<VantorelliAudioProcessorEditor> self (this);
-            juce::MessageManager::callAsync ([self] { if (self != nullptr) self->closePresetBrowser(); });
-        }
+    if (! EditorCallouts::isOnMessageThread (*this, destroying.load(), &VantorelliAudioProcessorEditor::closePresetBrowser))
         return;
-    }
 
     if (auto* box = dynamic_cast<juce::CallOutBox*> (presetBrowserCallout.getComponent()))
     {

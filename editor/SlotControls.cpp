@@ -2,16 +2,14 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/EditorCallouts.h"
 #include "editor/StateClipboard.h"
 #include "processor/PresetLibrary.h"
-#include "ui/Typefaces.h"
 #include "ui/dialog/CalloutHolder.h"
 #include "ui/dialog/NvxStateMenu.h"
 
 namespace
 {
-constexpr int menuFadeMs = 250;
-
 juce::MemoryBlock copyClipboardBlob()
 {
     auto& clipboard = StateClipboard::get();
@@ -82,30 +80,15 @@ void VantorelliAudioProcessorEditor::showStateMenu (int slot, juce::Component& a
     menu->setSize (NvxDialog::NvxStateMenu::defaultWidth, NvxDialog::NvxStateMenu::defaultHeight);
 
     const juce::Rectangle<int> area (anchor.getX(), anchor.getY() - 12, anchor.getWidth(), anchor.getHeight());
-    auto& box = NvxDialog::CalloutHolder::launch (std::move (menu), area, *this);
-
-    if (&box.getLookAndFeel() != &NvxDialog::getTransparentCalloutLaf())
-        box.setLookAndFeel (&NvxDialog::getTransparentCalloutLaf());
-
-    box.addComponentListener (this);
-    box.setAlpha (0.0f);
-    juce::Desktop::getInstance().getAnimator().fadeIn (&box, menuFadeMs);
-
+    auto& box = EditorCallouts::launch (std::move (menu), area, *this, *this);
     stateMenuCallout = &box;
     refreshControlStates();
 }
 
 void VantorelliAudioProcessorEditor::closeStateMenu()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (! destroying)
-        {
-            juce::Component::SafePointer<VantorelliAudioProcessorEditor> self (this);
-            juce::MessageManager::callAsync ([self] { if (self != nullptr) self->closeStateMenu(); });
-        }
+    if (! EditorCallouts::isOnMessageThread (*this, destroying.load(), &VantorelliAudioProcessorEditor::closeStateMenu))
         return;
-    }
 
     if (auto* box = dynamic_cast<juce::CallOutBox*> (stateMenuCallout.getComponent()))
     {
@@ -124,12 +107,12 @@ void VantorelliAudioProcessorEditor::closeStateMenu()
         else
         {
             if (box->isShowing())
-                desktopAnimator.fadeOut (box, menuFadeMs);
+                desktopAnimator.fadeOut (box, EditorCallouts::fadeMs);
 
             box->setVisible (false);
 
             juce::Component::SafePointer<juce::Component> boxPointer (box);
-            juce::Timer::callAfterDelay (menuFadeMs, [boxPointer]
+            juce::Timer::callAfterDelay (EditorCallouts::fadeMs, [boxPointer]
             {
                 if (auto* b = dynamic_cast<juce::CallOutBox*> (boxPointer.getComponent()))
                 {
