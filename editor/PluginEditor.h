@@ -7,6 +7,7 @@
 #include "ui/EphemeralOverlay.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/JoinedUnderlay.h"
+#include "ui/aax_automation/AaxAutomation.h"
 #include "ui/dialog/OverlayHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -41,7 +42,7 @@ enum class EditorCommandId : int
 };
 
 // The product's window: a fixed 752 x 480 layout that the rescale surface scales as a whole.
-class VantorelliAudioProcessorEditor : public juce::AudioProcessorEditor,
+class VantorelliAudioProcessorEditor : public nvxAaxAutomation::Editor,
                                        public juce::Button::Listener,
                                        public juce::AudioProcessorValueTreeState::Listener,
                                        public juce::AsyncUpdater,
@@ -69,6 +70,7 @@ public:
     void componentBeingDeleted (juce::Component& component) override;
     void parentHierarchyChanged() override;
     void focusLost (juce::Component::FocusChangeType cause) override;
+    void focusOfChildComponentChanged (juce::Component::FocusChangeType cause) override;
 
     //==============================================================================
     // Overlay host: modal dialog contents are shown inside the editor.
@@ -86,12 +88,14 @@ public:
     void syncBypassVeil();
     static juce::String clipModeName (int index);
     int getChoiceIndex (const juce::String& parameterID) const;
+    int getChoiceIndexTruncated (const juce::String& parameterID) const;
     void setBoolParameterWithGesture (const juce::String& parameterID, int value);
 
     // Timers, keys and busy guard.
     void updateOversamplingButtonEnabled();
     void releaseBusy() noexcept { busyCounter.fetch_sub (1); }
     void syncShortcutsButton();
+    void clearHeldShortcutKey();
 
     // Commands and panels.
     void flashClickedButton (juce::Button& button, float peak);
@@ -181,7 +185,7 @@ private:
     void destroyAttachments();
     void layoutValueLabel (int index, juce::Component& control);
     void layoutDeveloperPage();
-    void setupKnob (InteractiveSlider& slider, const juce::String& knobType);
+    void layoutMeters();
     bool isStereoLayout() const;
     void flashOverlayOver (EphemeralOverlay& overlay, juce::Button& button, float peak, int repeats);
     void stepChoiceButton (BarButton& button, const juce::String& parameterID);
@@ -189,6 +193,7 @@ private:
                            const juce::String& onText, const juce::String& offText);
     void applyExtraPanelToggle();
     void switchSlot (int target);
+    void toggleShortcuts();
     static juce::String limiterModeText (int index);
     static bool isDeadlineAhead (std::uint32_t deadline, std::uint32_t now) noexcept
     {

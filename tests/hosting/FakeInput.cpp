@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdlib>
+
 namespace vantorelli::test
 {
 namespace
@@ -13,11 +15,6 @@ namespace
         return d;
     }
 } // namespace
-
-void ignoreXErrors()
-{
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-}
 
 bool fakeInputAvailable()
 {
@@ -39,4 +36,24 @@ bool fakeLeftClick (int screenX, int screenY)
     XSync (d, False);
     return true;
 }
+
+bool fakeWheel (int screenX, int screenY, int steps)
+{
+    if (! fakeInputAvailable())
+        return false;
+
+    auto* d = display();
+    XTestFakeMotionEvent (d, -1, screenX, screenY, CurrentTime);
+    const unsigned int button = steps > 0 ? 5 : 4;
+
+    for (int i = 0; i < std::abs (steps); ++i)
+    {
+        XTestFakeButtonEvent (d, button, True, CurrentTime);
+        XTestFakeButtonEvent (d, button, False, CurrentTime);
+    }
+
+    XSync (d, False);
+    return true;
+}
 } // namespace vantorelli::test
+

@@ -8,11 +8,9 @@ namespace vantorelli::test
 // False when no X display or no XTest extension is available.
 bool fakeInputAvailable();
 
-// Makes X protocol errors harmless for the rest of the process. Without a window manager some
-// window-type atoms do not exist, and the host's and the plug-in's JUCE copies each install
-// and remove their own error handler, so the default one (which exits) can end up in charge.
-void ignoreXErrors();
-
 // Moves the pointer to a screen position and clicks the left button there.
 bool fakeLeftClick (int screenX, int screenY);
+
+// Turns the mouse wheel at a screen position; positive steps scroll down.
+bool fakeWheel (int screenX, int screenY, int steps);
 } // namespace vantorelli::test

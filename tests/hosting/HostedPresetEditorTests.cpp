@@ -3,6 +3,7 @@
 
 #include "tests/hosting/FakeInput.h"
 #include "tests/hosting/HostingSupport.h"
+#include "tests/support/WindowManagerAtoms.h"
 
 #include "tools/render/host/MessagePump.h"
 
@@ -12,6 +13,9 @@ namespace vantorelli::test
 {
 namespace
 {
+    // Before JUCE opens its display: it reads these atoms once, then.
+    const bool windowAtomsReady = (ensureWindowManagerAtoms(), true);
+
     // Places in the editor's 752 x 480 base layout, shown at 100 %.
     const juce::Point<int> nextButtonCentre { 482 + 17, 15 + 17 };
     const juce::Point<int> displayCentre { 206 + 138, 15 + 17 };
@@ -67,7 +71,6 @@ namespace
             if (editor == nullptr)
                 return;
 
-            ignoreXErrors();
             editor->setTopLeftPosition (40, 40);
             editor->addToDesktop (0);
             editor->setVisible (true);
@@ -86,6 +89,13 @@ namespace
             const auto origin = editor->getScreenPosition();
             fakeLeftClick (origin.x + inEditor.x, origin.y + inEditor.y);
             host::pumpMessagesFor (settleMs);
+        }
+
+        void wheel (juce::Point<int> inEditor, int steps)
+        {
+            const auto origin = editor->getScreenPosition();
+            fakeWheel (origin.x + inEditor.x, origin.y + inEditor.y, steps);
+            host::pumpMessagesFor (400);
         }
 
         std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -119,11 +129,11 @@ TEST (HostedPresetEditor, StepSaveAndFindTheSavedPresetSelectedAfterReopening)
         const auto stepped = order[(defaultIndex + 2) % order.size()];
         ASSERT_EQ (attribute (pluginChunk (*first.instance), "presetKeyA"), stepped.toStdString());
 
-        // Browser: collapse FACTORY, then "Save Preset" is the fourth row; SAVE keeps the
-        // suggested name, the stepped preset's own.
+        // Browser: scrolled to its end, "Save Preset" is the tenth of eleven rows; SAVE keeps
+        // the suggested name, the stepped preset's own.
         window.click (displayCentre);
-        window.click (browserRowCentre (0));
-        window.click (browserRowCentre (3));
+        window.wheel (browserRowCentre (5), 30);
+        window.click (browserRowCentre (9));
         window.click (saveButtonCentre, 800);
 
         savedKey = ("User/" + stepped.fromLastOccurrenceOf ("/", false, false)).toStdString();
