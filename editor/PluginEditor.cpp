@@ -276,6 +276,8 @@ VantorelliAudioProcessorEditor::VantorelliAudioProcessorEditor (VantorelliAudioP
     for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
                      juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
         hitArea.setColour (id, juce::Colours::transparentBlack);
+    // The look-and-feel also outlines text buttons: the logo must stay as the art draws it.
+    hitArea.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     hitArea.setWantsKeyboardFocus (false);
     hitArea.onClick = [this] { toggleInfoPanel(); };
     addAndMakeVisible (hitArea);
