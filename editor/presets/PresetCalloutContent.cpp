@@ -1,6 +1,7 @@
 #include "editor/presets/PresetCalloutContent.h"
 
 #include "processor/PresetLibrary.h"
+#include "ui/dialog/CalloutHolder.h"
 #include "ui/PanelStyle.h"
 #include "ui/Typefaces.h"
 
@@ -284,14 +285,7 @@ void PresetCalloutContent::fitHeightToRows()
     const auto topLeft = box->getPosition();
     setBounds (getX(), getY(), getWidth(), height);
     box->setSize (getWidth(), height);
-    box->setTopLeftPosition (topLeft);
-
-    juce::Component::SafePointer<juce::CallOutBox> boxRef (box);
-    juce::Timer::callAfterDelay (1, [boxRef, topLeft]
-    {
-        if (auto* b = boxRef.getComponent())
-            b->setTopLeftPosition (topLeft);
-    });
+    NvxDialog::CalloutHolder::pinTopLeft (*box, topLeft);
 }
 
 void PresetCalloutContent::requestClose (juce::Component::SafePointer<PresetCalloutContent> content)

@@ -60,6 +60,18 @@ bool CalloutHolder::closeNow (juce::CallOutBox* boxToClose)
     return true;
 }
 
+void CalloutHolder::pinTopLeft (juce::CallOutBox& box, juce::Point<int> topLeft)
+{
+    box.setTopLeftPosition (topLeft);
+
+    juce::Component::SafePointer<juce::CallOutBox> boxRef (&box);
+    juce::Timer::callAfterDelay (1, [boxRef, topLeft]
+    {
+        if (auto* b = boxRef.getComponent())
+            b->setTopLeftPosition (topLeft);
+    });
+}
+
 bool CalloutHolder::isHeld (const juce::CallOutBox* boxToTest) noexcept
 {
     return dynamic_cast<const HeldBox*> (boxToTest) != nullptr;

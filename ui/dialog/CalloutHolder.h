@@ -22,6 +22,10 @@ public:
     // going away. False (and nothing done) for a box no holder carries.
     static bool closeNow (juce::CallOutBox* box);
 
+    // Moves a box's top-left to `topLeft` now and once more a millisecond later: a box moves
+    // itself back around its target whenever its content changes size.
+    static void pinTopLeft (juce::CallOutBox& box, juce::Point<int> topLeft);
+
     // True for a box carried by a holder.
     static bool isHeld (const juce::CallOutBox* box) noexcept;
 

@@ -167,6 +167,8 @@ TextInputContent::TextInputContent (const juce::String& title, const juce::Strin
     textEditor.setFont (getMontserratMediumFontNoFallback (16.0f));
     textEditor.setText (initialText, true);
     textEditor.setJustification (juce::Justification::centred);
+    // Its right-click menu would open as a window of its own, in a system font.
+    textEditor.setPopupMenuEnabled (false);
     textEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF2D2D2D));
     textEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     textEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
@@ -192,15 +194,28 @@ TextInputContent::TextInputContent (const juce::String& title, const juce::Strin
     setSize (640, 384);
 }
 
-void TextInputContent::resized()
+namespace
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
+struct TextInputRows
+{
+    int w, h, header, idealMessageHeight;
+};
+
+// The header row both text contents share, and what the message would need below it.
+TextInputRows layoutTextInputHeader (TextInputContent& content)
+{
+    const auto w = content.getWidth();
+    const auto h = content.getHeight();
     const auto header = juce::jmin (h, 48);
 
-    layoutHeader (brandLabel, titleLabel, w, header);
+    layoutHeader (content.brandLabel, content.titleLabel, w, header);
+    return { w, h, header, content.messageLabel.getIdealHeight (w - 24) };
+}
+} // namespace
 
-    const auto ideal = messageLabel.getIdealHeight (w - 24);
+void TextInputContent::resized()
+{
+    const auto [w, h, header, ideal] = layoutTextInputHeader (*this);
     const auto wanted = ideal < 28 ? 40 : juce::jmin (ideal + 12, 80);
     const auto m = juce::jmin (h - header, wanted);
     messageLabel.setBounds (12, header + 6, juce::jmax (w - 24, 0), juce::jmax (m - 12, 0));
@@ -228,13 +243,7 @@ PresetNameContent::PresetNameContent (const juce::String& title, const juce::Str
 
 void PresetNameContent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto header = juce::jmin (h, 48);
-
-    layoutHeader (brandLabel, titleLabel, w, header);
-
-    const auto ideal = messageLabel.getIdealHeight (w - 24);
+    const auto [w, h, header, ideal] = layoutTextInputHeader (*this);
     const auto l = ideal < 24 ? 36 : juce::jmin (ideal + 12, 48);
     const auto top = juce::jmax ((h - header - l - 94) / 2, 0);
 

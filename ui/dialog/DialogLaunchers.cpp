@@ -64,8 +64,14 @@ void showInOverlayHost (OverlayHost& overlayHost, juce::Component* content,
 
 namespace
 {
-void installContentLookAndFeel (NvxModalContent& content, juce::Component& host)
+// The buttons answer through `finish`; the content's look-and-feel goes onto the host, so the
+// content and its children draw through it.
+void wireButtons (NvxModalContent& content, BarButton& confirm, BarButton& cancel, juce::Component& host,
+                  const FinishFunction& finish)
 {
+    confirm.onClick = [finish] { finish (1); };
+    cancel.onClick = [finish] { finish (0); };
+
     if (&host.getLookAndFeel() != &content.lookAndFeel)
         host.setLookAndFeel (&content.lookAndFeel);
 }
@@ -83,9 +89,7 @@ void wireConfirmButtons (ConfirmContent* content, juce::Component* host, FinishF
     if (content == nullptr || host == nullptr)
         return;
 
-    content->confirmButton.onClick = [finish] { finish (1); };
-    content->cancelButton.onClick = [finish] { finish (0); };
-    installContentLookAndFeel (*content, *host);
+    wireButtons (*content, content->confirmButton, content->cancelButton, *host, finish);
 }
 
 void wirePresetNameContent (PresetNameContent* content, juce::Component* host, FinishFunction finish)
@@ -93,9 +97,7 @@ void wirePresetNameContent (PresetNameContent* content, juce::Component* host, F
     if (content == nullptr || host == nullptr)
         return;
 
-    content->confirmButton.onClick = [finish] { finish (1); };
-    content->cancelButton.onClick = [finish] { finish (0); };
-    installContentLookAndFeel (*content, *host);
+    wireButtons (*content, content->confirmButton, content->cancelButton, *host, finish);
 
     auto& field = content->textEditor;
     field.setReadOnly (false);

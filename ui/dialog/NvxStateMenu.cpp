@@ -24,11 +24,6 @@ NvxStateMenu::NvxStateMenu (const juce::String& titleText, bool canPaste,
     pasteButton.setEnabled (canPaste);
 }
 
-NvxStateMenu::~NvxStateMenu()
-{
-    masterReference.clear();
-}
-
 void NvxStateMenu::setUpRow (BarButton& button, std::function<void()> action, bool topLeft, bool topRight,
                              bool bottomLeft, bool bottomRight)
 {
@@ -42,7 +37,7 @@ void NvxStateMenu::setUpRow (BarButton& button, std::function<void()> action, bo
     button.setCornerRadii (radius (topLeft), radius (topRight), radius (bottomLeft), radius (bottomRight));
 
     // The close may delete the menu, so it is reached through a weak reference after the action.
-    juce::WeakReference<NvxStateMenu> menu (this);
+    juce::Component::SafePointer<NvxStateMenu> menu (this);
     button.onClick = [menu, action = std::move (action)]
     {
         // Copies: the action may delete the menu, and with it this function.
@@ -52,7 +47,7 @@ void NvxStateMenu::setUpRow (BarButton& button, std::function<void()> action, bo
         if (rowAction)
             rowAction();
 
-        if (auto* m = menuRef.get())
+        if (auto* m = menuRef.getComponent())
             if (auto close = m->onClose)
                 close();
     };

@@ -18,7 +18,7 @@ public:
                   std::function<void()> titleAction, std::function<void()> copyAction,
                   std::function<void()> pasteAction, std::function<void()> resetAction,
                   std::function<void()> closeAction);
-    ~NvxStateMenu() override;
+    ~NvxStateMenu() override = default;
 
     void paint (juce::Graphics&) override {}
     void resized() override;
@@ -37,7 +37,6 @@ private:
     void setUpRow (BarButton& button, std::function<void()> action, bool topLeft, bool topRight,
                    bool bottomLeft, bool bottomRight);
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (NvxStateMenu)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NvxStateMenu)
 };
 } // namespace NvxDialog
