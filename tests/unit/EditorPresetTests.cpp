@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace vantorelli::test;
 using Access = EditorTestAccess;
 
@@ -576,4 +578,48 @@ TEST_F (EditorPresetTest, DeveloperPageSitsInItsPanelAndDrivesTheMeter)
     editor = std::make_unique<VantorelliAudioProcessorEditor> (processor);
     EXPECT_NEAR (Access::developerPageControls (*editor)->findSlider ("SAT PUSH")->slider.getValue(), 6.0, 1e-6);
     EXPECT_EQ (Access::developerPageControls (*editor)->getPageIndex(), 0);
+}
+
+TEST_F (EditorPresetTest, HostHearsOfALoadAfterTheStateLockIsReleased)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        explicit Listener (VantorelliAudioProcessor& p) : processor (p) {}
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (! details.programChanged)
+                return;
+
+            ++programChanges;
+            // A host thread that wants the state now must not have to wait for the editor.
+            std::thread other ([this] { lockWasFree = processor.getStateLock().tryEnter(); if (lockWasFree) processor.getStateLock().exit(); });
+            other.join();
+        }
+
+        VantorelliAudioProcessor& processor;
+        int programChanges = 0;
+        bool lockWasFree = false;
+    } listener (processor);
+
+    processor.addListener (&listener);
+    editor->loadPreset ("Factory/Kick Clip");
+    processor.removeListener (&listener);
+
+    EXPECT_EQ (listener.programChanges, 1);
+    EXPECT_TRUE (listener.lockWasFree);
+}
+
+TEST_F (EditorPresetTest, StateMenuClosesAnOpenBrowser)
+{
+    ASSERT_NE (openBrowser(), nullptr);
+    editor->showStateMenu (0, Access::slotA (*editor));
+    dispatchPendingMessages();
+
+    EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
+    EXPECT_NE (Access::stateMenu (*editor), nullptr);
+    editor->closeStateMenu();
+    pumpMessagesFor (300);
+    EXPECT_EQ (Access::stateMenu (*editor), nullptr);
 }
