@@ -102,7 +102,6 @@ private:
     bool shrinkLatched = false;
     std::uint32_t requestTimeMs = 0;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (Surface)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Surface)
 };
 
