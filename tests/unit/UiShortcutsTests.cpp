@@ -113,6 +113,11 @@ TEST (UiShortcutKeys, HeldDTogglesDeltaOncePerPress)
     dDown = true;
     listener.keyPressed (letter ('d'), &editor);
     EXPECT_EQ (editor.commands, (std::vector<int> { 0x7A0D, 0x7A0D }));
+
+    // Focus lost while D was held: its release may never arrive, so the next press counts.
+    listener.forgetHeldKey();
+    listener.keyPressed (letter ('d'), &editor);
+    EXPECT_EQ (editor.commands, (std::vector<int> { 0x7A0D, 0x7A0D, 0x7A0D }));
 }
 
 TEST (UiShortcutKeys, NothingOnceTheEditorIsGone)

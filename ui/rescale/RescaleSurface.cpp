@@ -661,33 +661,6 @@ void Editor::timerCallback()
 {
     if (auto* product = getProductEditor())
         product->setHostContext (getHostContext());
-
-    grabFocusOnceShown();
-}
-
-void Editor::parentHierarchyChanged()
-{
-    juce::AudioProcessorEditor::parentHierarchyChanged();
-    grabFocusOnceShown();
-}
-
-void Editor::visibilityChanged()
-{
-    juce::AudioProcessorEditor::visibilityChanged();
-    grabFocusOnceShown();
-}
-
-void Editor::grabFocusOnceShown()
-{
-    // A grab before the window is on screen does nothing, and grabbing again later would steal
-    // the focus from whatever the user chose: exactly once, when first shown.
-    if (focusGiven || ! isShowing() || getPeer() == nullptr)
-        return;
-
-    focusGiven = true;
-
-    if (auto* content = surface.getContent(); content != nullptr && ! content->hasKeyboardFocus (true))
-        content->grabKeyboardFocus();
 }
 
 void Editor::setControlHighlight (ParameterControlHighlightInfo info)

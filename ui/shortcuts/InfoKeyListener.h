@@ -21,6 +21,10 @@ public:
     // Clears the held-D latch once the D key is physically up.
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
 
+    // The editor lost the focus: a D released in another window never reaches us, so a held D
+    // must not outlive the focus.
+    void forgetHeldKey() noexcept { dHeld = false; }
+
 private:
     juce::Component::SafePointer<juce::Component> editor;
     const std::atomic<int>* state = nullptr;
