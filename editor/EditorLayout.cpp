@@ -2,6 +2,8 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/DeveloperPage.h"
+
 #include "editor/GRLedBar.h"
 #include "editor/PeakLedBar.h"
 
@@ -129,62 +131,9 @@ void VantorelliAudioProcessorEditor::layoutValueLabel (int index, juce::Componen
 
 void VantorelliAudioProcessorEditor::layoutDeveloperPage()
 {
-    constexpr double u = 16.0;
-    const int x0 = 18, y0 = 39, pitch = 26, leftWidth = 221;
-    const int labelHeight = juce::roundToInt (1.35 * u);
-    const int sliderHeight = juce::roundToInt (1.65 * u);
-    const int columnWidth = juce::jmax (240, (developerPage.getWidth() - 290) / 2);
-    const int middleX = x0 + leftWidth + 16;
-    const int rightX = middleX + columnWidth + 16;
-    const int captionWidth = 90;
-
-    devPageButton.setBounds (x0, 9, leftWidth, 25);
-
-    // DSP rows of the left block; SAT PUSH shares row 0 on its own page.
-    const int rowLabelWidth = juce::roundToInt (4.6 * u);
-    const std::array<std::pair<juce::Slider*, int>, 5> rows { {
-        { &exciterSlider, 0 }, { &rectifierSlider, 1 }, { &transientSlider, 2 }, { &stereoMismatchSlider, 3 },
-        { &saturationPushSlider, 0 } } };
-    for (size_t i = 0; i < rows.size(); ++i)
-    {
-        const int r = rows[i].second;
-        devSectionLabels[i].setBounds (x0, y0 + pitch * r, rowLabelWidth, labelHeight);
-        rows[i].first->setBounds (x0 + rowLabelWidth, y0 + pitch * r - 1, leftWidth - rowLabelWidth, sliderHeight);
-    }
-
-    devSectionLabels[5].setBounds (x0, y0, leftWidth, labelHeight);
-    devSectionLabels[5].setJustificationType (juce::Justification::centred);
-    grReleaseKnob.setBounds (80, 61, 96, 96);
-
-    const std::array<BarButton*, 4> leftToggles { &memoryToggle, &slewToggle, &dynamicBiasToggle, &transientToggle };
-    for (int k = 0; k < 4; ++k)
-        leftToggles[(size_t) k]->setBounds (x0, y0 + pitch * (k + 4), leftWidth, 25);
-
-    auto placeRow = [&] (juce::Label& label, juce::Slider& slider, int columnX, int top, int rowLabelHeight, int rowSliderHeight)
-    {
-        label.setBounds (columnX, top, captionWidth, rowLabelHeight);
-        slider.setBounds (columnX + captionWidth, top - 1, columnWidth - captionWidth, rowSliderHeight);
-    };
-
-    placeRow (preLowCutLabel, preLowCutSlider, middleX, y0, labelHeight, sliderHeight);
-    placeRow (postLowCutLabel, postLowCutSlider, middleX, y0 + pitch, labelHeight, sliderHeight);
-
-    const int trimPitch = juce::roundToInt (1.08 * u);
-    const int trimLabelHeight = juce::roundToInt (1.05 * u);
-    const int trimSliderHeight = juce::roundToInt (1.18 * u);
-
-    for (int m = 0; m < vantorelli::numClipModes; ++m)
-    {
-        const auto i = (size_t) m;
-        const int column = m < 6 ? middleX : rightX;
-        const int row = m < 6 ? m : m - 6;
-        placeRow (modeOffsetLabels[i], modeOffsetSliders[i], column, y0 + pitch * row, labelHeight, sliderHeight);
-        placeRow (modeTrimLabels[i], modeTrimSliders[i], middleX, y0 + trimPitch * m, trimLabelHeight, trimSliderHeight);
-        placeRow (modeEqLabels[i], modeEqSliders[i], rightX, y0 + trimPitch * m, trimLabelHeight, trimSliderHeight);
-    }
-
-    driveToggle.setBounds (middleX, y0 + pitch * 6, columnWidth, 25);
-    staticBiasToggle.setBounds (rightX, y0 + pitch * 6, columnWidth, 25);
+    // The page lays out its own grid from the panel's size.
+    if (developerPageControls != nullptr)
+        developerPageControls->setBounds (developerPage.getLocalBounds());
 }
 
 //==============================================================================

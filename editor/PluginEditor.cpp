@@ -2,6 +2,8 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/DeveloperPage.h"
+
 #include "EmbeddedResources.h"
 #include "editor/GRLedBar.h"
 #include "editor/KnobValueTexts.h"
@@ -38,13 +40,6 @@ VantorelliAudioProcessorEditor::VantorelliAudioProcessorEditor (VantorelliAudioP
       deltaButton ("DELTA", medium (15.0f)),
       oversamplingButton ("ZERO", medium (15.0f)),
       msButton ("M/S: PRE", medium (15.0f)),
-      devPageButton ({}, medium (13.0f)),
-      memoryToggle ({}, medium (15.0f)),
-      slewToggle ({}, medium (15.0f)),
-      driveToggle ({}, medium (13.0f)),
-      staticBiasToggle ({}, medium (13.0f)),
-      dynamicBiasToggle ({}, medium (13.0f)),
-      transientToggle ({}, medium (13.0f)),
       manualButton ("MANUAL", medium (15.0f)),
       websiteButton ("WEBSITE", medium (15.0f)),
       shortcutsButton ("SHORTCUTS", medium (15.0f))
@@ -435,23 +430,13 @@ void VantorelliAudioProcessorEditor::detachButtonCallbacks()
     clipModeSelector.onValueChange = nullptr;
     hitArea.onClick = nullptr;
 
-    for (auto* s : { &exciterSlider, &rectifierSlider, &transientSlider, &stereoMismatchSlider,
-                     &saturationPushSlider, &preLowCutSlider, &postLowCutSlider })
-        s->onValueChange = nullptr;
-    for (size_t m = 0; m < modeTrimSliders.size(); ++m)
-        for (auto* s : { &modeTrimSliders[m], &modeEqSliders[m], &modeOffsetSliders[m] })
-            s->onValueChange = nullptr;
-    grReleaseKnob.onValueChange = nullptr;
-
-    for (auto* b : { &devPageButton, &memoryToggle, &slewToggle, &driveToggle, &staticBiasToggle,
-                     &dynamicBiasToggle, &transientToggle })
-        b->onClick = nullptr;
+    if (developerPageControls != nullptr)
+        developerPageControls->detachCallbacks();
 
     for (auto* b : { &presetDisplay, &prevPresetButton, &nextPresetButton, &slotAButton, &slotBButton,
                      &extraPanelButton, &bypassButton, &channelModeButton, &limiterModeButton,
                      &deltaButton, &oversamplingButton, &msButton, &manualButton, &websiteButton,
-                     &shortcutsButton, &devPageButton, &memoryToggle, &slewToggle, &driveToggle,
-                     &staticBiasToggle, &dynamicBiasToggle, &transientToggle })
+                     &shortcutsButton })
         b->removeListener (this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/MessageThreadPoller.h"
+#include "editor/presets/PresetMenuEntry.h"
 #include "processor/PluginProcessor.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class DeveloperPage;
 class Nvx1176LookAndFeel;
 class PeakLedBar;
 class GRLedBar;
@@ -37,13 +39,6 @@ enum class EditorCommandId : int
     nextPreset = 0x7A0B,
     previousPreset = 0x7A0C,
     toggleDelta = 0x7A0D
-};
-
-// One entry of the flat preset list: a preset key and the text shown for it.
-struct PresetListItem
-{
-    juce::String key;
-    juce::String name;
 };
 
 // The product's window: a fixed 752 x 480 layout that the rescale surface scales as a whole.
@@ -137,8 +132,9 @@ public:
     void onPresetNameEntered (int result, const juce::String& text);
     void savePresetNamed (const juce::String& name);
     void deleteCurrentPreset();
-    void confirmDeletePreset (const juce::String& name);
-    void onDeleteConfirmed (int result);
+    // The confirmation carries the key it asked about, so the answer deletes exactly that preset.
+    void confirmDeletePreset (const juce::String& key, const juce::String& name);
+    void onDeleteConfirmed (int result, const juce::String& key);
 
     //==============================================================================
     // A plain panel: the shared panel look with 12 px corners.
@@ -262,17 +258,8 @@ private:
     AdvancedPanel infoPanel, developerPage;
     juce::TextButton hitArea;
 
-    // Developer page controls.
-    BarButton devPageButton;
-    juce::Slider exciterSlider, rectifierSlider, transientSlider, stereoMismatchSlider, saturationPushSlider;
-    std::array<juce::Label, 6> devSectionLabels; // EXCITER, RECTIFIER, TRANSIENT, STEREO MIS, SAT PUSH, GR REL
-    InteractiveSlider grReleaseKnob;
-    BarButton memoryToggle, slewToggle;
-    std::array<juce::Label, vantorelli::numClipModes> modeTrimLabels, modeEqLabels, modeOffsetLabels;
-    std::array<juce::Slider, vantorelli::numClipModes> modeTrimSliders, modeEqSliders, modeOffsetSliders;
-    juce::Label preLowCutLabel, postLowCutLabel;
-    juce::Slider preLowCutSlider, postLowCutSlider;
-    BarButton driveToggle, staticBiasToggle, dynamicBiasToggle, transientToggle;
+    // Developer page controls, built by buildDeveloperPage and laid over the developer panel.
+    std::unique_ptr<DeveloperPage> developerPageControls;
 
     BarButton manualButton, websiteButton, shortcutsButton;
     EphemeralOverlay presetFlashOverlay, clickFlashOverlay, slotFlashOverlay;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DeveloperPage.h"
 #include "editor/GRLedBar.h"
 #include "editor/PeakLedBar.h"
 #include "editor/PluginEditor.h"
@@ -58,6 +59,14 @@ struct EditorTestAccess
     static std::uint32_t oversamplingReenableMs (E& e) { return e.oversamplingReenableMs; }
     static bool developerPageShown (E& e) { return e.developerPageShown; }
     static std::array<juce::String, 2>& cachedKeys (E& e) { return e.cachedSlotPresetKeys; }
+
+    // Preset bar, browser, state menu and developer page.
+    static std::vector<PresetListItem>& presetList (E& e) { return e.presetList; }
+    static juce::Component* presetBrowser (E& e) { return e.presetBrowserCallout.getComponent(); }
+    static juce::Component* stateMenu (E& e) { return e.stateMenuCallout.getComponent(); }
+    static bool isLoadingPreset (E& e) { return e.loadingPreset.load(); }
+    static DeveloperPage* developerPageControls (E& e) { return e.developerPageControls.get(); }
+    static GRLedBar& grLedBar (E& e) { return *e.grMeter; }
 
     // Runs the poller's pending work now, as its next tick would.
     static void flush (E& e) { e.poller.timerCallback(); }
