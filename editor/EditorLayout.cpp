@@ -16,8 +16,9 @@ void VantorelliAudioProcessorEditor::paint (juce::Graphics& g)
 {
     if (backgroundImage.isValid())
     {
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (0.5f, 0.5f));
+        if (! background.isValid())
+            background.setImage (backgroundImage);
+        background.draw (g);
         return;
     }
 
@@ -157,8 +158,43 @@ void VantorelliAudioProcessorEditor::updateMonoBackground()
 //==============================================================================
 void VantorelliAudioProcessorEditor::MonoBackgroundLayer::setImage (const juce::Image& newImage)
 {
-    image = newImage;
+    image.setImage (newImage);
     repaint();
+}
+
+//==============================================================================
+void VantorelliAudioProcessorEditor::HalfScaleImage::setImage (const juce::Image& newImage)
+{
+    source = newImage;
+    scaled = {};
+    scaledFor = 0.0f;
+}
+
+void VantorelliAudioProcessorEditor::HalfScaleImage::draw (juce::Graphics& g)
+{
+    if (! source.isValid())
+        return;
+
+    // Pixels per editor unit on the target; 2 means the source maps one to one.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (std::abs (pixelScale - 2.0f) < 0.001f || pixelScale <= 0.0f)
+    {
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (source, juce::AffineTransform::scale (0.5f, 0.5f));
+        return;
+    }
+
+    if (! scaled.isValid() || std::abs (scaledFor - pixelScale) > 0.001f)
+    {
+        const int w = juce::roundToInt ((float) source.getWidth() * 0.5f * pixelScale);
+        const int h = juce::roundToInt ((float) source.getHeight() * 0.5f * pixelScale);
+        scaled = source.rescaled (juce::jmax (1, w), juce::jmax (1, h), juce::Graphics::highResamplingQuality);
+        scaledFor = pixelScale;
+    }
+
+    const float back = (float) source.getWidth() * 0.5f / (float) scaled.getWidth();
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImageTransformed (scaled, juce::AffineTransform::scale (back, back));
 }
 
 void VantorelliAudioProcessorEditor::MonoBackgroundLayer::setOpacityImmediately (float newOpacity)
@@ -182,9 +218,8 @@ void VantorelliAudioProcessorEditor::MonoBackgroundLayer::paint (juce::Graphics&
     if (! image.isValid() || opacity <= 0.001f)
         return;
 
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (opacity);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (0.5f, 0.5f));
+    image.draw (g);
 }
 
 void VantorelliAudioProcessorEditor::MonoBackgroundLayer::timerCallback()

@@ -144,6 +144,22 @@ public:
         void paint (juce::Graphics& g) override;
     };
 
+    // A 2x background image drawn at half size. Resampling it on every repaint is the dearest
+    // thing the window paints, and meters repaint 60 times a second over it: the image is
+    // resampled once per pixel scale and then copied.
+    class HalfScaleImage
+    {
+    public:
+        void setImage (const juce::Image& newImage);
+        bool isValid() const noexcept { return source.isValid(); }
+        void draw (juce::Graphics& g);
+
+    private:
+        juce::Image source;
+        juce::Image scaled;
+        float scaledFor = 0.0f;
+    };
+
     // Full-size layer behind everything that fades the mono background in and out.
     class MonoBackgroundLayer : public juce::Component,
                                 public juce::Timer
@@ -161,7 +177,7 @@ public:
         void timerCallback() override;
 
     private:
-        juce::Image image;
+        HalfScaleImage image;
         float opacity = 0.0f;
         float fadeFrom = 0.0f;
         float fadeToValue = 0.0f;
@@ -219,6 +235,7 @@ private:
     std::array<int, 2> lastChannelLayout { { -1, -1 } };
     juce::Image backgroundImage;
     juce::Image monoBackgroundImage;
+    HalfScaleImage background;
     MonoBackgroundLayer monoBackgroundLayer;
     std::unique_ptr<Nvx1176LookAndFeel> editorLookAndFeel;
     juce::ComponentAnimator animator;

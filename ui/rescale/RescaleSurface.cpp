@@ -339,7 +339,7 @@ void Surface::showMenu()
             auto* row = menu->rows.add (std::make_unique<Row> (value, value == currentPercent, i == 0, i == count - 1, font));
             row->setEnabled (fitsOnDisplay (value));
             row->setBounds (0, 4 + rowHeight * i, menuWidth, rowHeight);
-            row->onClick = [weak = juce::WeakReference<Surface> (this), value]
+            row->onClick = [weak = juce::Component::SafePointer<Surface> (this), value]
             {
                 if (weak != nullptr && (weak->menuState == menuOpening || weak->menuState == menuOpen))
                     weak->closeMenu();
@@ -400,7 +400,7 @@ void Surface::closeMenu()
     setButtonMenuOpen (false);
     startMenuFade (0.0f);
 
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<Surface> (this)]
+    juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<Surface> (this)]
     {
         if (weak != nullptr && weak->menuState == menuClosing)
             if (auto* stillThere = weak->menuBoxRef.getComponent())
@@ -661,33 +661,6 @@ void Editor::timerCallback()
 {
     if (auto* product = getProductEditor())
         product->setHostContext (getHostContext());
-
-    grabFocusOnceShown();
-}
-
-void Editor::parentHierarchyChanged()
-{
-    juce::AudioProcessorEditor::parentHierarchyChanged();
-    grabFocusOnceShown();
-}
-
-void Editor::visibilityChanged()
-{
-    juce::AudioProcessorEditor::visibilityChanged();
-    grabFocusOnceShown();
-}
-
-void Editor::grabFocusOnceShown()
-{
-    // A grab before the window is on screen does nothing, and grabbing again later would steal
-    // the focus from whatever the user chose: exactly once, when first shown.
-    if (focusGiven || ! isShowing() || getPeer() == nullptr)
-        return;
-
-    focusGiven = true;
-
-    if (auto* content = surface.getContent(); content != nullptr && ! content->hasKeyboardFocus (true))
-        content->grabKeyboardFocus();
 }
 
 void Editor::setControlHighlight (ParameterControlHighlightInfo info)

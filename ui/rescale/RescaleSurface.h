@@ -102,7 +102,6 @@ private:
     bool shrinkLatched = false;
     std::uint32_t requestTimeMs = 0;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (Surface)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Surface)
 };
 
@@ -190,8 +189,6 @@ public:
 
     void resized() override;
     void timerCallback() override;
-    void parentHierarchyChanged() override;
-    void visibilityChanged() override;
 
     // Host questions, answered by the product editor.
     void setControlHighlight (ParameterControlHighlightInfo info) override;
@@ -203,10 +200,7 @@ public:
     juce::AudioProcessorEditor* getProductEditor() const noexcept;
 
 private:
-    void grabFocusOnceShown();
-
     Surface surface;
-    bool focusGiven = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
