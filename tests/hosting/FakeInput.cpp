@@ -50,45 +50,39 @@ namespace
         return target;
     }
 
+    // Motion and button events have the same fields apart from the button.
+    template <typename Event>
+    void fill (Event& e, const Target& t, int type, unsigned int state)
+    {
+        e.type = type;
+        e.display = display();
+        e.window = t.window;
+        e.root = DefaultRootWindow (display());
+        e.time = nextTime();
+        e.x = t.x;
+        e.y = t.y;
+        e.x_root = t.rootX;
+        e.y_root = t.rootY;
+        e.state = state;
+        e.same_screen = True;
+    }
+
     void send (const Target& t, int type, unsigned int button, unsigned int state, long mask)
     {
-        auto* d = display();
         XEvent event {};
 
         if (type == MotionNotify)
         {
-            auto& m = event.xmotion;
-            m.type = MotionNotify;
-            m.display = d;
-            m.window = t.window;
-            m.root = DefaultRootWindow (d);
-            m.time = nextTime();
-            m.x = t.x;
-            m.y = t.y;
-            m.x_root = t.rootX;
-            m.y_root = t.rootY;
-            m.state = state;
-            m.same_screen = True;
+            fill (event.xmotion, t, type, state);
         }
         else
         {
-            auto& b = event.xbutton;
-            b.type = type;
-            b.display = d;
-            b.window = t.window;
-            b.root = DefaultRootWindow (d);
-            b.time = nextTime();
-            b.x = t.x;
-            b.y = t.y;
-            b.x_root = t.rootX;
-            b.y_root = t.rootY;
-            b.state = state;
-            b.button = button;
-            b.same_screen = True;
+            fill (event.xbutton, t, type, state);
+            event.xbutton.button = button;
         }
 
-        XSendEvent (d, t.window, True, mask, &event);
-        XSync (d, False);
+        XSendEvent (display(), t.window, True, mask, &event);
+        XSync (display(), False);
     }
 
     void pressAndRelease (const Target& t, unsigned int button, unsigned int buttonMask)
