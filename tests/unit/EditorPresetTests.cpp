@@ -626,3 +626,36 @@ TEST_F (EditorPresetTest, StateMenuClosesAnOpenBrowser)
     pumpMessages (300);
     EXPECT_EQ (Access::stateMenu (*editor), nullptr);
 }
+
+TEST_F (EditorPresetTest, LoadingAnotherPresetDuringTheDeleteQuestionKeepsIt)
+{
+    const auto asked = makeUserPreset ("Asked About", 20.0f);
+    const auto other = makeUserPreset ("Loaded Meanwhile", 30.0f);
+    editor->loadPreset (asked);
+
+    editor->deleteCurrentPreset();
+    pumpMessages();
+    editor->loadPreset (other);
+    pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+
+    EXPECT_FALSE (userFolder().getChildFile ("Asked About.nvx").exists());
+    EXPECT_TRUE (userFolder().getChildFile ("Loaded Meanwhile.nvx").existsAsFile());
+    EXPECT_EQ (liveKey(), other);
+    letDialogsClose();
+}
+
+TEST_F (EditorPresetTest, CopiedSlotWithoutAKeyPastesAsDefault)
+{
+    processor.setSlotPresetKey (0, {});
+    ASSERT_TRUE (editor->copyStateToClipboard (0));
+    {
+        auto& clipboard = StateClipboard::get();
+        const juce::ScopedLock sl (clipboard.lock);
+        EXPECT_EQ (clipboard.presetKey, "Factory/Default");
+    }
+
+    processor.setSlotPresetKey (1, "Factory/Kick Clip");
+    ASSERT_TRUE (editor->pasteStateFromClipboard (1));
+    EXPECT_EQ (processor.getSlotPresetKey (1), "Factory/Default");
+    EXPECT_EQ (Access::cachedKeys (*editor)[1], "Factory/Default");
+}
