@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/EditorCommandId.h"
 #include "common/MessageThreadPoller.h"
 #include "editor/presets/PresetMenuEntry.h"
 #include "processor/PluginProcessor.h"
@@ -27,19 +28,6 @@ class GRLedBar;
 class PresetLibrary;
 namespace NvxDialog { class InfoKeyListener; }
 namespace nvxUiShortcuts { class Subscription; }
-
-// The commands the keyboard-shortcut listener hands straight to the editor.
-enum class EditorCommandId : int
-{
-    toggleExtraPanel = 0x7A01,
-    switchAB = 0x7A02,
-    toggleBypass = 0x7A03,
-    copyToOtherSlot = 0x7A04,
-    openPresetMenu = 0x7A0A,
-    nextPreset = 0x7A0B,
-    previousPreset = 0x7A0C,
-    toggleDelta = 0x7A0D
-};
 
 // The product's window: a fixed 752 x 480 layout that the rescale surface scales as a whole.
 class VantorelliAudioProcessorEditor : public nvxAaxAutomation::Editor,

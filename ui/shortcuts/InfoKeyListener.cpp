@@ -1,5 +1,6 @@
 #include "ui/shortcuts/InfoKeyListener.h"
 
+#include "common/EditorCommandId.h"
 #include "platform/Platform.h"
 #include "ui/dialog/OverlayHost.h"
 
@@ -7,28 +8,18 @@ namespace NvxDialog
 {
 namespace
 {
-enum Command : int
-{
-    toggleExtraPanel = 0x7A01,
-    switchAB         = 0x7A02,
-    toggleBypass     = 0x7A03,
-    copyToOtherSlot  = 0x7A04,
-    openPresetMenu   = 0x7A0A,
-    nextPreset       = 0x7A0B,
-    previousPreset   = 0x7A0C,
-    toggleDelta      = 0x7A0D
-};
+constexpr int command (EditorCommandId id) noexcept { return static_cast<int> (id); }
 
 // Letters that map to a command whatever the modifiers; D is handled on its own.
 int commandForLetter (juce::juce_wchar c) noexcept
 {
     switch (juce::CharacterFunctions::toUpperCase (c))
     {
-        case 'I': return toggleExtraPanel;
-        case 'A': return switchAB;
-        case 'B': return toggleBypass;
-        case 'C': return copyToOtherSlot;
-        case 'P': return openPresetMenu;
+        case 'I': return command (EditorCommandId::toggleExtraPanel);
+        case 'A': return command (EditorCommandId::switchAB);
+        case 'B': return command (EditorCommandId::toggleBypass);
+        case 'C': return command (EditorCommandId::copyToOtherSlot);
+        case 'P': return command (EditorCommandId::openPresetMenu);
         default:  return 0;
     }
 }
@@ -73,7 +64,7 @@ bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
             return true;
 
         dHeld = true;
-        target->handleCommandMessage (toggleDelta);
+        target->handleCommandMessage (command (EditorCommandId::toggleDelta));
         return true;
     }
 
@@ -81,13 +72,13 @@ bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
     {
         if (key.getKeyCode() == juce::KeyPress::rightKey)
         {
-            target->handleCommandMessage (nextPreset);
+            target->handleCommandMessage (command (EditorCommandId::nextPreset));
             return true;
         }
 
         if (key.getKeyCode() == juce::KeyPress::leftKey)
         {
-            target->handleCommandMessage (previousPreset);
+            target->handleCommandMessage (command (EditorCommandId::previousPreset));
             return true;
         }
     }
