@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -10,6 +11,10 @@
  #include <windows.h>
  #include <shlobj.h>
  #include <mmsystem.h>
+#else
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace norvix::platform
@@ -115,6 +120,7 @@ bool isKeyDown (Key key) noexcept
         case Key::control:           return down (VK_CONTROL);
         case Key::alt:               return down (VK_MENU);
         case Key::command:           return down (VK_CONTROL);
+        case Key::windows:           return down (VK_LWIN) || down (VK_RWIN);
         case Key::leftMouseButton:   return down (VK_LBUTTON);
         case Key::rightMouseButton:  return down (VK_RBUTTON);
         case Key::middleMouseButton: return down (VK_MBUTTON);
@@ -128,6 +134,14 @@ bool isKeyDown (Key key) noexcept
         case Key::control:           return mods.isCtrlDown();
         case Key::alt:               return mods.isAltDown();
         case Key::command:           return mods.isCommandDown();
+        case Key::windows:
+        {
+            // JUCE's X11 key codes: the extended-key flag over the low byte of the keysym
+            // (Super_L 0xffeb, Super_R 0xffec).
+            constexpr int extendedKey = 0x10000000;
+            return juce::KeyPress::isKeyCurrentlyDown (extendedKey | 0xeb)
+                || juce::KeyPress::isKeyCurrentlyDown (extendedKey | 0xec);
+        }
         case Key::leftMouseButton:   return mods.isLeftButtonDown();
         case Key::rightMouseButton:  return mods.isRightButtonDown();
         case Key::middleMouseButton: return mods.isMiddleButtonDown();
@@ -154,6 +168,71 @@ bool isCharacterKeyDown (juce::juce_wchar character) noexcept
 void setKeyStateOverride (KeyStateOverride keys)
 {
     keyOverride() = std::move (keys);
+}
+
+std::optional<juce::MemoryBlock> readRegularFilePrefix (const juce::File& file, size_t maxBytes)
+{
+   #if JUCE_WINDOWS
+    if (! file.existsAsFile())
+        return std::nullopt;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return std::nullopt;
+
+    juce::MemoryBlock block;
+    block.setSize (maxBytes);
+    const auto got = maxBytes == 0 ? 0 : in.read (block.getData(), static_cast<int> (maxBytes));
+    if (got < 0)
+        return std::nullopt;
+    block.setSize (static_cast<size_t> (got));
+    return block;
+   #else
+    const auto path = file.getFullPathName().toRawUTF8();
+    struct stat info {};
+
+    // The type is checked before opening (opening a FIFO for reading would block until a writer
+    // came) and again on the open descriptor, in case the path was swapped in between.
+    if (file.getFullPathName().isEmpty() || ::stat (path, &info) != 0 || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+
+    const int fd = ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+
+    std::optional<juce::MemoryBlock> result;
+
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+    {
+        juce::MemoryBlock block (maxBytes);
+        size_t got = 0;
+        bool failed = false;
+
+        while (got < maxBytes)
+        {
+            const auto n = ::read (fd, static_cast<char*> (block.getData()) + got, maxBytes - got);
+            if (n == 0)
+                break;
+            if (n < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                failed = true;
+                break;
+            }
+            got += static_cast<size_t> (n);
+        }
+
+        if (! failed)
+        {
+            block.setSize (got);
+            result = std::move (block);
+        }
+    }
+
+    ::close (fd);
+    return result;
+   #endif
 }
 
 void yieldThread() noexcept

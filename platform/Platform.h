@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The few operating-system services the plug-in uses directly. Each has a seam so tests can
 // run against a temporary folder, a fake clock or a scripted keyboard without touching the
@@ -47,6 +48,7 @@ enum class Key
     control,
     alt,
     command,
+    windows, // either Windows key (Super on Linux)
     leftMouseButton,
     rightMouseButton,
     middleMouseButton
@@ -64,6 +66,11 @@ struct KeyStateOverride
 };
 
 void setKeyStateOverride (KeyStateOverride keys);
+
+//==============================================================================
+// Reads at most maxBytes from the start of a regular file. Anything else (a missing file, a
+// folder, a FIFO or device) gives nullopt at once, without blocking on the open or the read.
+std::optional<juce::MemoryBlock> readRegularFilePrefix (const juce::File& file, size_t maxBytes);
 
 //==============================================================================
 // Gives up the rest of this thread's time slice (used between spin-lock retries).
