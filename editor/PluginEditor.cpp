@@ -10,6 +10,7 @@
 #include "editor/Nvx1176LookAndFeel.h"
 #include "editor/PeakLedBar.h"
 #include "processor/PresetLibrary.h"
+#include "ui/dialog/EmbeddedDialogHost.h"
 #include "ui/shortcuts/InfoKeyListener.h"
 #include "ui/shortcuts/Shortcuts.h"
 #include "ui/Typefaces.h"
@@ -412,6 +413,8 @@ VantorelliAudioProcessorEditor::~VantorelliAudioProcessorEditor()
         if (overlay == nullptr)
             continue;
         overlay->setLookAndFeel (nullptr);
+        if (auto* dialog = dynamic_cast<NvxDialog::EmbeddedDialogHost*> (overlay.get()))
+            dialog->setResultCallback (nullptr);
         if (overlay->getParentComponent() == this)
             removeChildComponent (overlay.get());
     }
