@@ -453,17 +453,21 @@ void VantorelliAudioProcessorEditor::destroyAttachments()
 //==============================================================================
 void VantorelliAudioProcessorEditor::parentHierarchyChanged()
 {
-    // Take the keyboard focus once, when the window first reaches the screen, so shortcut keys
-    // work before any click. Grabbing again later would steal focus from the host.
     nvxAaxAutomation::Editor::parentHierarchyChanged();
+    grabFocusOnceShown();
+}
 
-    if (! focusGrabbedOnce && isShowing())
-    {
-        focusGrabbedOnce = true;
-        if (hasKeyboardFocus (true))
-            return;
+void VantorelliAudioProcessorEditor::grabFocusOnceShown()
+{
+    // Take the keyboard focus once, when the window first reaches the screen, so shortcut keys
+    // work before any click. Grabbing again later would steal focus from the host. Hosts that
+    // show their window only after attaching it are caught by the editor timer.
+    if (focusGrabbedOnce || ! isShowing() || getPeer() == nullptr)
+        return;
+
+    focusGrabbedOnce = true;
+    if (! hasKeyboardFocus (true))
         grabKeyboardFocus();
-    }
 }
 
 void VantorelliAudioProcessorEditor::focusLost (juce::Component::FocusChangeType)

@@ -459,16 +459,17 @@ TEST_F (EditorFixture, DeveloperPageKeyIsLeftToTextEntry)
     juce::DocumentWindow window ("t", juce::Colours::black, 0);
     window.setContentNonOwned (editor.get(), true);
     window.setVisible (true);
+    editor->timerCallback();
+    EXPECT_TRUE (editor->hasKeyboardFocus (true)) << "the window takes the focus once it is shown";
     auto field = std::make_unique<juce::TextEditor>();
     auto* fieldPtr = field.get();
     editor->addOverlay (std::move (field));
     fieldPtr->grabKeyboardFocus();
-    if (fieldPtr->hasKeyboardFocus (false))
-    {
-        EXPECT_TRUE (editor->isTextEntryActive());
-        EXPECT_FALSE (editor->keyPressed (g));
-        EXPECT_FALSE (Access::developerPage (*editor).isVisible());
-    }
+    editor->timerCallback();
+    ASSERT_TRUE (fieldPtr->hasKeyboardFocus (false)) << "the focus is taken once, never taken back";
+    EXPECT_TRUE (editor->isTextEntryActive());
+    EXPECT_FALSE (editor->keyPressed (g));
+    EXPECT_FALSE (Access::developerPage (*editor).isVisible());
     editor->removeOverlay (fieldPtr);
     window.clearContentComponent();
 }
