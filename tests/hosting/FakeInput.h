@@ -1,16 +1,18 @@
 #pragma once
 
-// Mouse input made by the X server itself (XTest), so a plug-in window that another binary owns
-// receives it exactly as it would from a real mouse. X11's headers stay inside FakeInput.cpp:
-// their macros clash with JUCE's names.
+// Mouse input delivered by the X server to one window and its children, so a plug-in window
+// that another binary owns receives it as from a real mouse, whatever other windows on the
+// same display (other tests run in parallel) are stacked above it. X11's headers stay inside
+// FakeInput.cpp: their macros clash with JUCE's names.
 namespace vantorelli::test
 {
-// False when no X display or no XTest extension is available.
+// False when no X display is available.
 bool fakeInputAvailable();
 
-// Moves the pointer to a screen position and clicks the left button there.
-bool fakeLeftClick (int screenX, int screenY);
+// A left click at a position inside a window (its native handle), delivered to the innermost
+// child window there.
+bool fakeLeftClick (void* window, int x, int y);
 
-// Turns the mouse wheel at a screen position; positive steps scroll down.
-bool fakeWheel (int screenX, int screenY, int steps);
+// Turns the mouse wheel there; positive steps scroll down.
+bool fakeWheel (void* window, int x, int y, int steps);
 } // namespace vantorelli::test

@@ -86,15 +86,13 @@ namespace
 
         void click (juce::Point<int> inEditor, int settleMs = 400)
         {
-            const auto origin = editor->getScreenPosition();
-            fakeLeftClick (origin.x + inEditor.x, origin.y + inEditor.y);
+            fakeLeftClick (editor->getWindowHandle(), inEditor.x, inEditor.y);
             host::pumpMessagesFor (settleMs);
         }
 
         void wheel (juce::Point<int> inEditor, int steps)
         {
-            const auto origin = editor->getScreenPosition();
-            fakeWheel (origin.x + inEditor.x, origin.y + inEditor.y, steps);
+            fakeWheel (editor->getWindowHandle(), inEditor.x, inEditor.y, steps);
             host::pumpMessagesFor (400);
         }
 
@@ -105,7 +103,7 @@ namespace
 TEST (HostedPresetEditor, StepSaveAndFindTheSavedPresetSelectedAfterReopening)
 {
     if (! fakeInputAvailable())
-        GTEST_SKIP() << "no X display with XTest";
+        GTEST_SKIP() << "no X display";
 
     auto first = loadBuiltPlugin();
     ASSERT_TRUE (first);

@@ -1,5 +1,5 @@
 #include "editor/DeveloperPage.h"
-#include "tests/unit/MessagePumpSupport.h"
+#include "tests/unit/EditorDialogSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,18 @@
 #pragma once
 
-#include "tests/unit/MessagePumpSupport.h"
+#include "tests/unit/UiDialogTestSupport.h"
 #include "ui/dialog/DialogContents.h"
 #include "ui/dialog/EmbeddedDialogHost.h"
 
 namespace vantorelli::test
 {
+// A button click as the user makes it: posted, then delivered by the message loop.
+inline void clickAndDispatch (juce::Button& button)
+{
+    button.triggerClick();
+    pumpMessages();
+}
+
 // The dialog the user sees on top of a window: the last host that is not fading out.
 inline NvxDialog::EmbeddedDialogHost* topDialogHost (juce::Component& window)
 {
@@ -42,5 +49,5 @@ inline bool pressKeyOnDialog (juce::Component& window, const juce::KeyPress& key
 }
 
 // Lets dialog fades finish and the hosts go away.
-inline void letDialogsClose() { pumpMessagesFor (400); }
+inline void letDialogsClose() { pumpMessages (400); }
 } // namespace vantorelli::test

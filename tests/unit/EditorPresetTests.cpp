@@ -30,13 +30,13 @@ protected:
     {
         processor.loadDefaultPresetIfNeeded();
         editor = std::make_unique<VantorelliAudioProcessorEditor> (processor);
-        dispatchPendingMessages();
+        pumpMessages();
     }
 
     ~EditorPresetTest() override
     {
         editor.reset();
-        dispatchPendingMessages();
+        pumpMessages();
     }
 
     juce::File presetsRoot() const { return appData.presetsRoot(); }
@@ -59,6 +59,9 @@ protected:
     // Opens the browser with a click on the display and returns its content.
     PresetCalloutContent* openBrowser()
     {
+        // The editor's 100 ms timer closes the browser after a state change it has not seen yet,
+        // so a load just before counts as seen first, as it is for a user.
+        pumpMessages (150);
         click (Access::presetDisplay (*editor));
         auto* box = Access::presetBrowser (*editor);
         if (box == nullptr)
@@ -77,7 +80,7 @@ protected:
             if (content.visibleRows[(size_t) row].kind == kind)
             {
                 content.listBoxItemClicked (row, makeMouseEvent (content, { 5.0f, 5.0f }));
-                dispatchPendingMessages();
+                pumpMessages();
                 return;
             }
         ADD_FAILURE() << "no row of kind " << kind;
@@ -249,16 +252,16 @@ TEST_F (EditorPresetTest, BrowserFromTheBarGroupsFoldersInOrder)
 
     // A second click closes it; one within 220 ms does not reopen it.
     click (Access::presetDisplay (*editor));
-    dispatchPendingMessages();
+    pumpMessages();
     EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
     EXPECT_FALSE ((bool) Access::presetDisplay (*editor).getProperties()["menuHoverLock"]);
     click (Access::presetDisplay (*editor));
     EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
 
-    pumpMessagesFor (260);
+    pumpMessages (260);
     EXPECT_NE (openBrowser(), nullptr);
     editor->closePresetBrowser();
-    dispatchPendingMessages();
+    pumpMessages();
 }
 
 TEST_F (EditorPresetTest, ReopenGuardSurvivesTheClockWrapping)
@@ -267,7 +270,7 @@ TEST_F (EditorPresetTest, ReopenGuardSurvivesTheClockWrapping)
 
     ASSERT_NE (openBrowser(), nullptr);
     click (Access::presetDisplay (*editor)); // closes; the guard ends after the wrap
-    dispatchPendingMessages();
+    pumpMessages();
 
     clock.advance (150.0);
     EXPECT_EQ (openBrowser(), nullptr) << "guard ignored across the wrap";
@@ -275,7 +278,7 @@ TEST_F (EditorPresetTest, ReopenGuardSurvivesTheClockWrapping)
     clock.advance (100.0);
     EXPECT_NE (openBrowser(), nullptr);
     editor->closePresetBrowser();
-    dispatchPendingMessages();
+    pumpMessages();
 }
 
 //==============================================================================
@@ -311,7 +314,7 @@ TEST_F (EditorPresetTest, SaveRefusesInvalidNamesWithoutTouchingTheDisk)
     for (const char* name : { "   ", "CON", "..." })
     {
         editor->requestSavePreset();
-        dispatchPendingMessages();
+        pumpMessages();
         typeNameAndSave (name);
 
         EXPECT_EQ (confirmationShown (*editor),
@@ -332,7 +335,7 @@ TEST_F (EditorPresetTest, OverwriteAsksFirstAndCancelWritesNothing)
     setRealValue (processor.parameters, "Drive", 90.0f);
 
     editor->requestSavePreset();
-    dispatchPendingMessages();
+    pumpMessages();
     typeNameAndSave ("Bus");
     EXPECT_EQ (confirmationShown (*editor), "Overwrite Preset | \"Bus\" already exists. Overwrite it?");
 
@@ -344,7 +347,7 @@ TEST_F (EditorPresetTest, OverwriteAsksFirstAndCancelWritesNothing)
     letDialogsClose();
 
     editor->requestSavePreset();
-    dispatchPendingMessages();
+    pumpMessages();
     typeNameAndSave ("Bus");
     pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::returnKey)); // OVERWRITE
     EXPECT_NE (file.loadFileAsString(), original);
@@ -361,7 +364,7 @@ TEST_F (EditorPresetTest, SaveIntoAnUnwritableFolderReportsAndChangesNothing)
     ASSERT_TRUE (userFolder().replaceWithText ("not a folder"));
 
     editor->requestSavePreset();
-    dispatchPendingMessages();
+    pumpMessages();
     typeNameAndSave ("Blocked");
 
     EXPECT_EQ (confirmationShown (*editor), "Preset not saved | We couldn't save your preset. Please try again.");
@@ -373,7 +376,7 @@ TEST_F (EditorPresetTest, SaveIntoAnUnwritableFolderReportsAndChangesNothing)
 TEST_F (EditorPresetTest, CancellingTheNameDialogChangesNothing)
 {
     editor->requestSavePreset();
-    dispatchPendingMessages();
+    pumpMessages();
     auto* nameDialog = topDialog<NvxDialog::PresetNameContent> (*editor);
     ASSERT_NE (nameDialog, nullptr);
     EXPECT_EQ (nameDialog->textEditor.getText(), "My Preset");
@@ -408,7 +411,7 @@ TEST_F (EditorPresetTest, DeleteRefusalsAndAnAlreadyMissingFile)
 {
     // A factory preset cannot be deleted.
     editor->deleteCurrentPreset();
-    dispatchPendingMessages();
+    pumpMessages();
     EXPECT_EQ (confirmationShown (*editor), "Delete Preset | Factory presets cannot be deleted.");
     pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::escapeKey));
     letDialogsClose();
@@ -417,7 +420,7 @@ TEST_F (EditorPresetTest, DeleteRefusalsAndAnAlreadyMissingFile)
     processor.setSlotPresetKey (liveSlot (processor), {});
     Access::cachedKeys (*editor)[(size_t) liveSlot (processor)] = {};
     editor->deleteCurrentPreset();
-    dispatchPendingMessages();
+    pumpMessages();
     EXPECT_EQ (confirmationShown (*editor), "Delete Preset | No preset selected. Select a preset to delete.");
     pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::escapeKey));
     letDialogsClose();
@@ -426,7 +429,7 @@ TEST_F (EditorPresetTest, DeleteRefusalsAndAnAlreadyMissingFile)
     const auto key = makeUserPreset ("Vanishing", 20.0f);
     editor->loadPreset (key);
     editor->deleteCurrentPreset();
-    dispatchPendingMessages();
+    pumpMessages();
     ASSERT_TRUE (userFolder().getChildFile ("Vanishing.nvx").deleteFile());
     pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (liveKey(), "Factory/Default");
@@ -437,7 +440,7 @@ TEST_F (EditorPresetTest, DeleteRefusalsAndAnAlreadyMissingFile)
     editor->loadPreset (kept);
     letDialogsClose();
     editor->deleteCurrentPreset();
-    dispatchPendingMessages();
+    pumpMessages();
     pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (userFolder().getChildFile ("Kept.nvx").existsAsFile());
     EXPECT_EQ (liveKey(), kept);
@@ -457,7 +460,7 @@ TEST_F (EditorPresetTest, SwitchingSlotsDuringTheDeleteQuestionDeletesOnlyTheCon
     Access::cachedKeys (*editor) = { processor.getSlotPresetKey (0), processor.getSlotPresetKey (1) };
 
     editor->deleteCurrentPreset(); // asks about "In A"
-    dispatchPendingMessages();
+    pumpMessages();
     EXPECT_EQ (confirmationShown (*editor), "Delete Preset | Are you sure you want to permanently delete\n\"In A\"?");
 
     click (Access::slotB (*editor)); // B, holding "In B", becomes live meanwhile
@@ -519,7 +522,7 @@ TEST_F (EditorPresetTest, CopyInOneEditorPastesIntoAnother)
     EXPECT_TRUE (menu->pasteButton.isEnabled());
     EXPECT_EQ (menu->titleButton.getButtonText(), "Copy A to B");
     second.editor->closeStateMenu();
-    pumpMessagesFor (300);
+    pumpMessages (300);
 }
 
 TEST_F (EditorPresetTest, CorruptClipboardIsRefusedWithNothingChanged)
@@ -555,7 +558,7 @@ TEST_F (EditorPresetTest, CorruptClipboardIsRefusedWithNothingChanged)
             if (auto* menu = dynamic_cast<NvxDialog::NvxStateMenu*> (child))
                 EXPECT_FALSE (menu->pasteButton.isEnabled());
         editor->closeStateMenu();
-        pumpMessagesFor (300);
+        pumpMessages (300);
     }
 }
 
@@ -615,11 +618,44 @@ TEST_F (EditorPresetTest, StateMenuClosesAnOpenBrowser)
 {
     ASSERT_NE (openBrowser(), nullptr);
     editor->showStateMenu (0, Access::slotA (*editor));
-    dispatchPendingMessages();
+    pumpMessages();
 
     EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
     EXPECT_NE (Access::stateMenu (*editor), nullptr);
     editor->closeStateMenu();
-    pumpMessagesFor (300);
+    pumpMessages (300);
     EXPECT_EQ (Access::stateMenu (*editor), nullptr);
+}
+
+TEST_F (EditorPresetTest, LoadingAnotherPresetDuringTheDeleteQuestionKeepsIt)
+{
+    const auto asked = makeUserPreset ("Asked About", 20.0f);
+    const auto other = makeUserPreset ("Loaded Meanwhile", 30.0f);
+    editor->loadPreset (asked);
+
+    editor->deleteCurrentPreset();
+    pumpMessages();
+    editor->loadPreset (other);
+    pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+
+    EXPECT_FALSE (userFolder().getChildFile ("Asked About.nvx").exists());
+    EXPECT_TRUE (userFolder().getChildFile ("Loaded Meanwhile.nvx").existsAsFile());
+    EXPECT_EQ (liveKey(), other);
+    letDialogsClose();
+}
+
+TEST_F (EditorPresetTest, CopiedSlotWithoutAKeyPastesAsDefault)
+{
+    processor.setSlotPresetKey (0, {});
+    ASSERT_TRUE (editor->copyStateToClipboard (0));
+    {
+        auto& clipboard = StateClipboard::get();
+        const juce::ScopedLock sl (clipboard.lock);
+        EXPECT_EQ (clipboard.presetKey, "Factory/Default");
+    }
+
+    processor.setSlotPresetKey (1, "Factory/Kick Clip");
+    ASSERT_TRUE (editor->pasteStateFromClipboard (1));
+    EXPECT_EQ (processor.getSlotPresetKey (1), "Factory/Default");
+    EXPECT_EQ (Access::cachedKeys (*editor)[1], "Factory/Default");
 }
