@@ -235,6 +235,8 @@ TEST_F (EditorFixture, CommandsChangeTheProcessorState)
               EXPECT_EQ (Access::slotFlash (*f.editor).getBounds(), Access::slotB (*f.editor).getBounds());
               f.processor->switchToStateB();
               EXPECT_NEAR (f.raw ("Drive"), 77.0f, 0.01f); } },
+        { EditorCommandId::openPresetMenu, [] (EditorFixture&) {},
+          [] (EditorFixture& f) { EXPECT_NE (Access::presetBrowser (*f.editor), nullptr); } },
         { EditorCommandId::nextPreset, [] (EditorFixture& f) { Access::cachedKeys (*f.editor)[0] = "Factory/Default"; },
           [] (EditorFixture& f) { EXPECT_NE (f.processor->getSlotPresetKey (0), "Factory/Default");
                                   EXPECT_FALSE (f.processor->getSlotPresetKey (0).isEmpty()); } },
@@ -279,9 +281,11 @@ TEST_F (EditorFixture, CommandsWaitWhileAnOverlayIsOpenAndDeltaWhileShortcutsAre
     editor->addOverlay (std::move (dialog));
 
     for (auto id : { EditorCommandId::toggleExtraPanel, EditorCommandId::switchAB, EditorCommandId::toggleBypass,
-                     EditorCommandId::copyToOtherSlot, EditorCommandId::toggleDelta, EditorCommandId::nextPreset })
+                     EditorCommandId::copyToOtherSlot, EditorCommandId::toggleDelta, EditorCommandId::nextPreset,
+                     EditorCommandId::openPresetMenu })
         editor->handleCommandMessage ((int) id);
 
+    EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
     EXPECT_FALSE (processor->isAdvancedPanelOpen());
     EXPECT_TRUE (processor->isStateALive());
     EXPECT_EQ (raw ("Bypass"), 0.0f);
