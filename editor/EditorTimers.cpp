@@ -12,6 +12,8 @@ void VantorelliAudioProcessorEditor::timerCallback()
     if (destroying.load())
         return;
 
+    grabFocusOnceShown();
+
     const int ins = vantorelliProcessor.getTotalNumInputChannels();
     const int outs = vantorelliProcessor.getTotalNumOutputChannels();
     if (ins != lastChannelLayout[0] || outs != lastChannelLayout[1])

@@ -10,6 +10,7 @@
 #include "editor/Nvx1176LookAndFeel.h"
 #include "editor/PeakLedBar.h"
 #include "processor/PresetLibrary.h"
+#include "ui/dialog/EmbeddedDialogHost.h"
 #include "ui/shortcuts/InfoKeyListener.h"
 #include "ui/shortcuts/Shortcuts.h"
 #include "ui/Typefaces.h"
@@ -412,6 +413,8 @@ VantorelliAudioProcessorEditor::~VantorelliAudioProcessorEditor()
         if (overlay == nullptr)
             continue;
         overlay->setLookAndFeel (nullptr);
+        if (auto* dialog = dynamic_cast<NvxDialog::EmbeddedDialogHost*> (overlay.get()))
+            dialog->setResultCallback (nullptr);
         if (overlay->getParentComponent() == this)
             removeChildComponent (overlay.get());
     }
@@ -450,17 +453,21 @@ void VantorelliAudioProcessorEditor::destroyAttachments()
 //==============================================================================
 void VantorelliAudioProcessorEditor::parentHierarchyChanged()
 {
-    // Take the keyboard focus once, when the window first reaches the screen, so shortcut keys
-    // work before any click. Grabbing again later would steal focus from the host.
     nvxAaxAutomation::Editor::parentHierarchyChanged();
+    grabFocusOnceShown();
+}
 
-    if (! focusGrabbedOnce && isShowing())
-    {
-        focusGrabbedOnce = true;
-        if (hasKeyboardFocus (true))
-            return;
+void VantorelliAudioProcessorEditor::grabFocusOnceShown()
+{
+    // Take the keyboard focus once, when the window first reaches the screen, so shortcut keys
+    // work before any click. Grabbing again later would steal focus from the host. Hosts that
+    // show their window only after attaching it are caught by the editor timer.
+    if (focusGrabbedOnce || ! isShowing() || getPeer() == nullptr)
+        return;
+
+    focusGrabbedOnce = true;
+    if (! hasKeyboardFocus (true))
         grabKeyboardFocus();
-    }
 }
 
 void VantorelliAudioProcessorEditor::focusLost (juce::Component::FocusChangeType)

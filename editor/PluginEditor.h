@@ -84,6 +84,7 @@ public:
     void releaseBusy() noexcept { busyCounter.fetch_sub (1); }
     void syncShortcutsButton();
     void clearHeldShortcutKey();
+    void grabFocusOnceShown();
 
     // Commands and panels.
     void flashClickedButton (juce::Button& button, float peak);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 // The few operating-system services the plug-in uses directly. Each has a seam so tests can
 // run against a temporary folder, a fake clock or a scripted keyboard without touching the
@@ -23,6 +22,30 @@ void setApplicationDataFolderOverride (const juce::File& folder);
 juce::File getMakerFolder();
 
 inline constexpr const char* makerFolderName = "Norvix";
+
+//==============================================================================
+// Files that anyone may have put in the plug-in's folders: links, pipes, devices, folders.
+
+// The path with every symbolic link (or junction) and every "." and ".." resolved. When the tail
+// of the path does not exist yet, the existing head is resolved and the missing names appended.
+// An empty File when the path cannot be resolved (a link loop, a file used as a folder).
+juce::File resolveRealPath (const juce::File& file);
+
+// A regular file, after following links: never a folder, pipe, socket or device.
+bool isRegularFile (const juce::File& file);
+
+enum class ReadResult
+{
+    ok,
+    notARegularFile,
+    tooLarge,
+    failed
+};
+
+// Reads a whole regular file of at most maxBytes into data. The type is checked on the opened
+// handle and opening never waits, so a pipe in a file's place cannot stall the caller; the cap
+// applies to the bytes read, whatever size the file system reports.
+ReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data);
 
 //==============================================================================
 // Millisecond clocks: a 32-bit wrapping counter and a high-resolution one.
@@ -66,11 +89,6 @@ struct KeyStateOverride
 };
 
 void setKeyStateOverride (KeyStateOverride keys);
-
-//==============================================================================
-// Reads at most maxBytes from the start of a regular file. Anything else (a missing file, a
-// folder, a FIFO or device) gives nullopt at once, without blocking on the open or the read.
-std::optional<juce::MemoryBlock> readRegularFilePrefix (const juce::File& file, size_t maxBytes);
 
 //==============================================================================
 // Gives up the rest of this thread's time slice (used between spin-lock retries).

@@ -235,6 +235,8 @@ TEST_F (EditorFixture, CommandsChangeTheProcessorState)
               EXPECT_EQ (Access::slotFlash (*f.editor).getBounds(), Access::slotB (*f.editor).getBounds());
               f.processor->switchToStateB();
               EXPECT_NEAR (f.raw ("Drive"), 77.0f, 0.01f); } },
+        { EditorCommandId::openPresetMenu, [] (EditorFixture&) {},
+          [] (EditorFixture& f) { EXPECT_NE (Access::presetBrowser (*f.editor), nullptr); } },
         { EditorCommandId::nextPreset, [] (EditorFixture& f) { Access::cachedKeys (*f.editor)[0] = "Factory/Default"; },
           [] (EditorFixture& f) { EXPECT_NE (f.processor->getSlotPresetKey (0), "Factory/Default");
                                   EXPECT_FALSE (f.processor->getSlotPresetKey (0).isEmpty()); } },
@@ -279,9 +281,11 @@ TEST_F (EditorFixture, CommandsWaitWhileAnOverlayIsOpenAndDeltaWhileShortcutsAre
     editor->addOverlay (std::move (dialog));
 
     for (auto id : { EditorCommandId::toggleExtraPanel, EditorCommandId::switchAB, EditorCommandId::toggleBypass,
-                     EditorCommandId::copyToOtherSlot, EditorCommandId::toggleDelta, EditorCommandId::nextPreset })
+                     EditorCommandId::copyToOtherSlot, EditorCommandId::toggleDelta, EditorCommandId::nextPreset,
+                     EditorCommandId::openPresetMenu })
         editor->handleCommandMessage ((int) id);
 
+    EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
     EXPECT_FALSE (processor->isAdvancedPanelOpen());
     EXPECT_TRUE (processor->isStateALive());
     EXPECT_EQ (raw ("Bypass"), 0.0f);
@@ -459,16 +463,17 @@ TEST_F (EditorFixture, DeveloperPageKeyIsLeftToTextEntry)
     juce::DocumentWindow window ("t", juce::Colours::black, 0);
     window.setContentNonOwned (editor.get(), true);
     window.setVisible (true);
+    editor->timerCallback();
+    EXPECT_TRUE (editor->hasKeyboardFocus (true)) << "the window takes the focus once it is shown";
     auto field = std::make_unique<juce::TextEditor>();
     auto* fieldPtr = field.get();
     editor->addOverlay (std::move (field));
     fieldPtr->grabKeyboardFocus();
-    if (fieldPtr->hasKeyboardFocus (false))
-    {
-        EXPECT_TRUE (editor->isTextEntryActive());
-        EXPECT_FALSE (editor->keyPressed (g));
-        EXPECT_FALSE (Access::developerPage (*editor).isVisible());
-    }
+    editor->timerCallback();
+    ASSERT_TRUE (fieldPtr->hasKeyboardFocus (false)) << "the focus is taken once, never taken back";
+    EXPECT_TRUE (editor->isTextEntryActive());
+    EXPECT_FALSE (editor->keyPressed (g));
+    EXPECT_FALSE (Access::developerPage (*editor).isVisible());
     editor->removeOverlay (fieldPtr);
     window.clearContentComponent();
 }

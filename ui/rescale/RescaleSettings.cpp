@@ -65,12 +65,11 @@ juce::File getSettingsFile (const juce::String& settingsName)
 
 int readSavedPercent (const juce::File& settingsFile)
 {
-    // One byte over the limit tells an oversized file from one exactly at it.
-    const auto bytes = norvix::platform::readRegularFilePrefix (settingsFile, maxSettingsBytes + 1);
-    if (! bytes.has_value() || bytes->getSize() > maxSettingsBytes)
+    juce::MemoryBlock bytes;
+    if (norvix::platform::readRegularFile (settingsFile, maxSettingsBytes, bytes) != norvix::platform::ReadResult::ok)
         return defaultPercent;
 
-    return parsePercent (*bytes);
+    return parsePercent (bytes);
 }
 
 bool writeSavedPercent (const juce::File& settingsFile, int percent)

@@ -36,12 +36,13 @@ bool readPref (std::atomic<int>* state, const juce::String& name)
     if (state == nullptr)
         return false;
 
-    // Three bytes: enough to tell a valid two-byte file from a longer one.
-    const auto bytes = norvix::platform::readRegularFilePrefix (getPrefFile (name), 3);
-    if (! bytes.has_value() || bytes->getSize() != 2)
+    // Exactly two bytes: a longer file is refused as too large.
+    juce::MemoryBlock bytes;
+    if (norvix::platform::readRegularFile (getPrefFile (name), 2, bytes) != norvix::platform::ReadResult::ok
+        || bytes.getSize() != 2)
         return false;
 
-    const auto* data = static_cast<const char*> (bytes->getData());
+    const auto* data = static_cast<const char*> (bytes.getData());
     if (data[1] != '\n' || (data[0] != '0' && data[0] != '1'))
         return false;
 
