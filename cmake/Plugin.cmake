@@ -61,3 +61,10 @@ add_custom_command(TARGET Vantorelli_VST3 POST_BUILD
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${VANTORELLI_BUNDLE_RESOURCES}"
     COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${VANTORELLI_FONT_LICENCES} "${VANTORELLI_BUNDLE_RESOURCES}/"
     VERBATIM)
+
+# The built bundle carries each licence text unchanged.
+foreach(licence IN LISTS VANTORELLI_FONT_LICENCES)
+    get_filename_component(licence_name "${licence}" NAME)
+    add_test(NAME "Bundle.Carries.${licence_name}"
+        COMMAND "${CMAKE_COMMAND}" -E compare_files "${licence}" "${VANTORELLI_BUNDLE_RESOURCES}/${licence_name}")
+endforeach()
