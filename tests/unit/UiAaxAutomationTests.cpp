@@ -1,4 +1,5 @@
 #include "ui/aax_automation/AaxAutomation.h"
+#include "ui/rescale/RescaleSurface.h"
 
 #include "platform/Platform.h"
 #include "tests/unit/UiEditorTestSupport.h"
@@ -218,4 +219,24 @@ TEST (UiAaxAutomation, UnknownParameterGivesNoAttachmentAndRemovesAnOldTag)
 
     EXPECT_EQ (nvxAaxAutomation::makeSliderAttachment (f.processor->parameters, "Sparkle", slider), nullptr);
     EXPECT_FALSE (isTagged (slider));
+}
+
+TEST (UiAaxAutomation, TheHostsEditorAnswersThroughTheProductEditor)
+{
+    auto processor = makeProcessorAs (juce::AudioProcessor::wrapperType_AAX);
+    auto product = std::make_unique<nvxAaxAutomation::Editor> (*processor);
+    product->setSize (200, 100);
+    juce::Slider drive;
+    product->addAndMakeVisible (drive);
+    drive.setBounds (0, 0, 50, 50);
+    const auto attachment = nvxAaxAutomation::makeSliderAttachment (processor->parameters, "Drive", drive);
+
+    auto* shield = product->getGestureShield();
+    ASSERT_NE (shield, nullptr);
+    nvxRescale::Editor outer (*processor, std::move (product), "VANTORELLI", juce::Font (18.0f));
+
+    ScopedKeys keys (chordClick);
+    shield->mouseDown (makeMouseEvent (*shield, { 25.0f, 25.0f }));
+    EXPECT_EQ (outer.getControlParameterIndex (*shield), indexOf (*processor, "Drive"));
+    EXPECT_EQ (outer.getControlParameterIndex (drive), -1);
 }
