@@ -637,12 +637,12 @@ void ClipStage::finishChunkStereo (BlockContext& ctx, const ChunkBuffers& chunk,
         {
             const int i = j * factor + k;
             const int n = h * factor + k;
-            const __m128 normalised = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (chunk.normalised[n])));
+            const __m128 normalised = loadFloatPair (chunk.normalised[n]);
             __m128 out = normalised;
 
             if (shaped)
             {
-                const __m128 y = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (chunk.curve[n])));
+                const __m128 y = loadFloatPair (chunk.curve[n]);
                 const __m128 y1 = bellAPassThrough ? y : bellA.process (y);
                 __m128 y2 = bellBPassThrough ? y1 : bellB.process (y1);
 
