@@ -491,7 +491,7 @@ TEST (LookaheadGainSmoother, MatchesSlidingMinimumReleaseAndMean)
     for (int i = 0; i < 2000; ++i)
     {
         if (i >= 1000 && i < 1200)
-            targets.push_back (0.2f + 0.001f * static_cast<float> (i - 1000)); // rising: the queue fills up
+            targets.push_back (0.2f + 0.001f * static_cast<float> (i - 1000)); // rising: every target stays a candidate
         else
             targets.push_back (i % 97 < 60 ? 1.0f : level (random));
     }
