@@ -1,5 +1,7 @@
 #include "tests/unit/ChainTestSupport.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +17,8 @@
 // reordering of an addition or a fused multiply-add shows up here.
 //
 // To record the table again (only when the arithmetic is meant to change):
-//   VANTORELLI_RECORD_RENDER_HASHES=/path/RenderHashes.txt VantorelliTests --gtest_filter='RenderHash*'
+//   VANTORELLI_RECORD_RENDER_HASHES=/path/RenderHashes.txt VantorelliTests --gtest_filter='*RenderHash*'
+// Both kernel sets (SSE2 and, where the CPU has it, AVX2) must match the one table.
 namespace
 {
 using namespace vantorelli::test;
@@ -179,9 +182,8 @@ std::string render (const HashRun& run, int channels, int mode, int blockSize)
     return text;
 }
 
-TEST_P (RenderHash, EveryOutputBitMatchesTheRecordedTable)
+void checkAgainstTable (const HashRun& run)
 {
-    const auto run = GetParam();
     const char* recordPath = std::getenv ("VANTORELLI_RECORD_RENDER_HASHES");
     const auto table = loadTable();
     std::ofstream record;
@@ -203,6 +205,29 @@ TEST_P (RenderHash, EveryOutputBitMatchesTheRecordedTable)
                 ASSERT_NE (found, table.end()) << "no recorded hash for " << name;
                 EXPECT_EQ (hash, found->second) << "rate choice channels mode block: " << name;
             }
+}
+
+// Kernels are chosen when the chain prepares; each test picks them for its processors.
+struct ScopedWideKernels
+{
+    explicit ScopedWideKernels (bool allowed) { vantorelli::allowWideKernels (allowed); }
+    ~ScopedWideKernels() { vantorelli::allowWideKernels (true); }
+};
+
+TEST_P (RenderHash, Sse2KernelsMatchTheRecordedTable)
+{
+    const ScopedWideKernels sse2Only (false);
+    checkAgainstTable (GetParam());
+}
+
+TEST_P (RenderHash, Avx2KernelsMatchTheRecordedTable)
+{
+    if (! vantorelli::cpuHasAvx2())
+        GTEST_SKIP() << "this CPU has no AVX2; the SSE2 kernels are checked on their own";
+    if (std::getenv ("VANTORELLI_RECORD_RENDER_HASHES") != nullptr)
+        GTEST_SKIP() << "recording from the SSE2 kernels";
+    const ScopedWideKernels wide (true);
+    checkAgainstTable (GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P (AllRatesAndChoices, RenderHash,
