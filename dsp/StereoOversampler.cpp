@@ -117,6 +117,24 @@ struct Allpasses
     }
 };
 
+// One host-rate frame as [left, right, left, right] (right 0 for mono): the input of both branches.
+inline Lanes hostFrame (const float* left, const float* right, int i) noexcept
+{
+    const float l = left[i];
+    const float r = right != nullptr ? right[i] : 0.0f;
+    return set (l, r, l, r);
+}
+
+// The two low lanes back to the host-rate channels.
+inline void writeHostFrame (float* left, float* right, int i, Lanes y) noexcept
+{
+    alignas (16) float lanes[4];
+    store (lanes, y);
+    left[i] = lanes[0];
+    if (right != nullptr)
+        right[i] = lanes[1];
+}
+
 // Calls f with Allpasses<L> for the cascade's length (1..maxAllpassPerPath).
 template <typename F>
 void withLength (int length, F&& f) noexcept
@@ -232,10 +250,8 @@ juce::dsp::AudioBlock<float> StereoOversampler::processSamplesUp (const juce::ds
             float unusedRight[2];
             for (int i = 0; i < n; ++i)
             {
-                const float l = inL[i];
-                const float r = inR != nullptr ? inR[i] : 0.0f;
                 // [left even, right even, left odd, right odd] -> left pair, right pair
-                const Lanes out = first.process (set (l, r, l, r));
+                const Lanes out = first.process (hostFrame (inL, inR, i));
                 storePairs (outL + 2 * i, outR != nullptr ? outR + 2 * i : unusedRight, shuffle<0, 2, 1, 3> (out, out));
             }
             first.storeState (stages[0].up);
@@ -250,9 +266,7 @@ juce::dsp::AudioBlock<float> StereoOversampler::processSamplesUp (const juce::ds
                 float unusedRight[4];
                 for (int i = 0; i < n; ++i)
                 {
-                    const float l = inL[i];
-                    const float r = inR != nullptr ? inR[i] : 0.0f;
-                    const Lanes half = first.process (set (l, r, l, r));
+                    const Lanes half = first.process (hostFrame (inL, inR, i));
                     const Lanes a = second.process (shuffle<0, 1, 0, 1> (half, half));
                     const Lanes b = second.process (shuffle<2, 3, 2, 3> (half, half));
                     const Lanes left = shuffle<0, 2, 0, 2> (a, b);
@@ -303,12 +317,7 @@ void StereoOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output
             for (int i = 0; i < n; ++i)
             {
                 const Lanes pairs = loadPairs (upL + 2 * i, upR != nullptr ? upR + 2 * i : silentPairs);
-                const Lanes y = stepDown (first, delay, shuffle<0, 2, 1, 3> (pairs, pairs));
-                alignas (16) float yy[4];
-                store (yy, y);
-                outL[i] = yy[0];
-                if (outR != nullptr)
-                    outR[i] = yy[1];
+                writeHostFrame (outL, outR, i, stepDown (first, delay, shuffle<0, 2, 1, 3> (pairs, pairs)));
             }
             first.storeState (stages[0].down);
             store (stages[0].delayDown, delay);
@@ -328,12 +337,7 @@ void StereoOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output
                     const Lanes pairs1 = loadPairs (upL + 4 * i + 2, upR != nullptr ? upR + 4 * i + 2 : silentPairs);
                     const Lanes c0 = stepDown (second, secondDelay, shuffle<0, 2, 1, 3> (pairs0, pairs0));
                     const Lanes c1 = stepDown (second, secondDelay, shuffle<0, 2, 1, 3> (pairs1, pairs1));
-                    const Lanes y = stepDown (first, firstDelay, shuffle<0, 1, 0, 1> (c0, c1));
-                    alignas (16) float yy[4];
-                    store (yy, y);
-                    outL[i] = yy[0];
-                    if (outR != nullptr)
-                        outR[i] = yy[1];
+                    writeHostFrame (outL, outR, i, stepDown (first, firstDelay, shuffle<0, 1, 0, 1> (c0, c1)));
                 }
                 first.storeState (stages[0].down);
                 second.storeState (stages[1].down);
