@@ -13,6 +13,7 @@ namespace
 #if VANTORELLI_FAST_MATH_SSE
 using Lanes = __m128;
 inline Lanes load (const float* p) noexcept { return _mm_load_ps (p); }
+inline Lanes loadMask (const std::uint32_t* p) noexcept { return _mm_castsi128_ps (_mm_load_si128 (reinterpret_cast<const __m128i*> (p))); }
 inline void store (float* p, Lanes v) noexcept { _mm_store_ps (p, v); }
 inline Lanes mul (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a, b); }
 inline Lanes add (Lanes a, Lanes b) noexcept { return _mm_add_ps (a, b); }
@@ -41,6 +42,7 @@ inline Lanes snap (Lanes v) noexcept
 #else
 struct Lanes { float v[4]; };
 inline Lanes load (const float* p) noexcept { Lanes r; std::memcpy (r.v, p, sizeof (r.v)); return r; }
+inline Lanes loadMask (const std::uint32_t* p) noexcept { Lanes r; std::memcpy (r.v, p, sizeof (r.v)); return r; }
 inline void store (float* p, Lanes v) noexcept { std::memcpy (p, v.v, sizeof (v.v)); }
 template <typename Op>
 inline Lanes each (Lanes a, Lanes b, Op op) noexcept { Lanes r; for (int i = 0; i < 4; ++i) r.v[i] = op (a.v[i], b.v[i]); return r; }
@@ -84,8 +86,8 @@ struct Allpasses
             a[k] = load (c.coefficients[k]);
             s[k] = load (c.state[k]);
         }
-        lastActive = load (c.activeLanes[Length - 1]);
-        lastPartial = c.activeLanes[Length - 1][2] == 0.0f;
+        lastActive = loadMask (c.activeLanes[Length - 1]);
+        lastPartial = c.activeLanes[Length - 1][2] == 0;
     }
 
     void storeState (StereoOversampler::Cascade& c) const noexcept
@@ -171,9 +173,7 @@ void designCascade (StereoOversampler::Cascade& cascade, float transitionWidth, 
 
     cascade = StereoOversampler::Cascade();
     cascade.length = std::clamp (directStages, 1, StereoOversampler::maxAllpassPerPath);
-    float allOnes;
-    const std::uint32_t ones = 0xffffffffu;
-    std::memcpy (&allOnes, &ones, sizeof (allOnes));
+    constexpr std::uint32_t allOnes = 0xffffffffu;
 
     for (int k = 0; k < cascade.length; ++k)
     {
@@ -181,7 +181,7 @@ void designCascade (StereoOversampler::Cascade& cascade, float transitionWidth, 
         const bool hasDelayed = k < delayedStages;
         const float delayed = hasDelayed ? coefficients[directStages + k] : 0.0f;
         const float row[4] = { direct, direct, delayed, delayed };
-        const float active[4] = { allOnes, allOnes, hasDelayed ? allOnes : 0.0f, hasDelayed ? allOnes : 0.0f };
+        const std::uint32_t active[4] = { allOnes, allOnes, hasDelayed ? allOnes : 0u, hasDelayed ? allOnes : 0u };
         std::copy (row, row + 4, cascade.coefficients[k]);
         std::copy (active, active + 4, cascade.activeLanes[k]);
     }

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
+
 namespace vantorelli
 {
 // The design of one 2x half-band stage of juce::dsp::Oversampling's polyphase IIR: the allpass
@@ -41,7 +43,7 @@ public:
     {
         alignas (16) float coefficients[maxAllpassPerPath][4] {};
         alignas (16) float state[maxAllpassPerPath][4] {};
-        alignas (16) float activeLanes[maxAllpassPerPath][4] {}; // all ones where the branch has that allpass
+        alignas (16) std::uint32_t activeLanes[maxAllpassPerPath][4] {}; // all bits set where the branch has that allpass
         int length = 0; // allpasses in the direct branch (the delayed one has the same or one fewer)
     };
 
