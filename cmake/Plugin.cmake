@@ -31,6 +31,12 @@ file(GLOB_RECURSE VANTORELLI_SOURCES CONFIGURE_DEPENDS
 
 target_sources(Vantorelli PRIVATE ${VANTORELLI_SOURCES})
 
+# The clip stage's wide curves: one file built for x86-64-v3, chosen at run time from the CPU. It
+# gives every helper internal linkage, so none of its code can replace a baseline copy elsewhere.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/dsp/ClipCurvesWide.cpp" PROPERTIES COMPILE_OPTIONS "-mavx2")
+endif()
+
 # Consumers (tests, benchmarks, tools) include the project's headers as "dsp/...", "processor/..."
 target_include_directories(Vantorelli PUBLIC "${PROJECT_SOURCE_DIR}")
 

@@ -121,6 +121,46 @@ inline T memorySample (T& s, float c, T v) noexcept
     return s;
 }
 
+// Soft, Tube, Diode and FET: a curve with no memory, then (all but Soft) the mode's DC blocker. The
+// curve alone may run on many samples at once; the DC blocker needs them in order.
+constexpr bool hasMemorylessCurve (int mode) noexcept { return mode == 1 || mode == 2 || mode == 4 || mode == 5; }
+
+template <int Mode, typename T>
+inline T memorylessCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& c, const ShaperSettings& s) noexcept
+{
+    static_assert (hasMemorylessCurve (Mode));
+    const float U = c.driveAmount;
+    const T R = envelope;
+
+    if constexpr (Mode == 1) // Soft
+    {
+        const T h = fastTanh (c.gainPos * q) / c.normPos;
+        return 0.25f * fastTanh ((0.75f * U + 1.05f) * h) + 0.75f * h;
+    }
+    else if constexpr (Mode == 2) // Tube
+    {
+        const T o = s.dynamicBias ? T ((0.25f * U + 0.12f) * R) : T (0.0f);
+        const T bias = (s.dynamicBias ? T ((0.075f * U + 0.025f) * R) : T (0.0f)) + (s.staticBias ? 0.045f : 0.0f);
+        return biasedAsymmetricTanh (q, bias, 2.4f * U + 2.0f + o, 3.6f * U + 2.8f + 1.35f * o);
+    }
+    else if constexpr (Mode == 4) // Diode
+    {
+        const T bias = (s.dynamicBias ? T ((0.045f * U + 0.015f) * R) : T (0.0f))
+                     + (s.staticBias ? 0.035f * U + 0.018f : 0.0f);
+        const T a = asymmetricTanhWithBias (c, q, bias);
+        const float w = 0.22f * U + 0.18f;
+        return (1.0f - w) * a + w * z;
+    }
+    else // FET
+    {
+        const T P = s.transient ? clampTo ((5.0f * U + 3.0f) * slew * s.transientAmount, 0.0f, 1.0f) : T (0.0f);
+        const T kp = 5.0f * P + 3.0f + 4.0f * U + (s.dynamicBias ? T ((0.35f * U + 0.35f) * R) : T (0.0f));
+        const T bias = (s.dynamicBias ? T ((0.035f * U + 0.01f) * R) : T (0.0f))
+                     + (s.staticBias ? 0.045f * U + 0.025f : 0.0f);
+        return biasedAsymmetricTanh (q, bias, kp, (0.25f * U + 1.0f) * kp);
+    }
+}
+
 // The static curve and short memories of one mode, before the tone filters. q is the pushed input
 // in [-3, 3], z the same clamped to [-1, 1], envelope in [0, 1], slew the input's slope. T is float
 // for one channel or StereoValue for both at once (the same operations lane by lane).
@@ -134,17 +174,10 @@ inline T modeCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& 
     {
         return z;
     }
-    else if constexpr (Mode == 1) // Soft
+    else if constexpr (hasMemorylessCurve (Mode))
     {
-        const T h = fastTanh (c.gainPos * q) / c.normPos;
-        return 0.25f * fastTanh ((0.75f * U + 1.05f) * h) + 0.75f * h;
-    }
-    else if constexpr (Mode == 2) // Tube
-    {
-        const T o = s.dynamicBias ? T ((0.25f * U + 0.12f) * R) : T (0.0f);
-        const T bias = (s.dynamicBias ? T ((0.075f * U + 0.025f) * R) : T (0.0f)) + (s.staticBias ? 0.045f : 0.0f);
-        const T m = biasedAsymmetricTanh (q, bias, 2.4f * U + 2.0f + o, 3.6f * U + 2.8f + 1.35f * o);
-        return dcBlockSample (st, s.dcBlockerPole, m);
+        const T m = memorylessCurve<Mode> (q, z, envelope, slew, c, s);
+        return Mode == 1 ? m : dcBlockSample (st, s.dcBlockerPole, m);
     }
     else if constexpr (Mode == 3) // Tape
     {
@@ -165,23 +198,6 @@ inline T modeCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& 
 
         t -= (0.12f * U + 0.05f) * (q - lp);
         return clampUnit (t);
-    }
-    else if constexpr (Mode == 4) // Diode
-    {
-        const T bias = (s.dynamicBias ? T ((0.045f * U + 0.015f) * R) : T (0.0f))
-                     + (s.staticBias ? 0.035f * U + 0.018f : 0.0f);
-        const T a = asymmetricTanhWithBias (c, q, bias);
-        const float w = 0.22f * U + 0.18f;
-        return dcBlockSample (st, s.dcBlockerPole, (1.0f - w) * a + w * z);
-    }
-    else if constexpr (Mode == 5) // FET
-    {
-        const T P = s.transient ? clampTo ((5.0f * U + 3.0f) * slew * s.transientAmount, 0.0f, 1.0f) : T (0.0f);
-        const T kp = 5.0f * P + 3.0f + 4.0f * U + (s.dynamicBias ? T ((0.35f * U + 0.35f) * R) : T (0.0f));
-        const T bias = (s.dynamicBias ? T ((0.035f * U + 0.01f) * R) : T (0.0f))
-                     + (s.staticBias ? 0.045f * U + 0.025f : 0.0f);
-        const T m = biasedAsymmetricTanh (q, bias, kp, (0.25f * U + 1.0f) * kp);
-        return dcBlockSample (st, s.dcBlockerPole, m);
     }
     else if constexpr (Mode == 6) // Iron
     {

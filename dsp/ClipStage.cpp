@@ -1,5 +1,7 @@
 #include "dsp/ClipStage.h"
 
+#include "dsp/ClipCurvesWide.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/StereoBiquad.h"
 
 #include <algorithm>
@@ -62,6 +64,7 @@ ClipStage::ClipStage() = default;
 void ClipStage::prepare (float oversampledRate, int maxHostSamples, int clipModeIndex)
 {
     trimGainPerSample.assign ((size_t) std::max (1, maxHostSamples), 1.0f);
+    wideCurves = wideKernelsAvailable();
 
     state = ClipStageState();
     clipGainReductionDb[0] = clipGainReductionDb[1] = 0.0f;
@@ -501,6 +504,21 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
     {
         const int hostCount = std::min (hostPerChunk, ctx.numHostSamples - j0);
 
+#if VANTORELLI_STEREO_BIQUAD
+        if constexpr (hasMemorylessCurve (Mode))
+            if (stereo && wideCurves && isDriveSteady (ctx, j0, hostCount, coefficientDrive))
+            {
+                runWideCurves<Mode> (ctx, chunk, c, detector, j0, hostCount, mismatchFactor, stereoState);
+
+                if (stereoPassAllowed)
+                    finishChunkStereo<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
+                else
+                    finishChunk<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
+
+                continue;
+            }
+#endif
+
         // Pass 1: low cut, detector, slope, normalisation and curve.
         for (int h = 0; h < hostCount; ++h)
         {
@@ -580,6 +598,68 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 #endif
     storeDetector (detector);
 }
+#if VANTORELLI_STEREO_BIQUAD
+bool ClipStage::isDriveSteady (const BlockContext& ctx, int j0, int hostCount, float drive) noexcept
+{
+    for (int h = 0; h < hostCount; ++h)
+        if (std::clamp (ctx.drive[j0 + h], 0.0f, 1.0f) != drive)
+            return false;
+
+    return true;
+}
+
+// Pass 1 of a stereo chunk whose drive holds (one set of coefficients): the detector sample by
+// sample, the memoryless curves of the whole chunk on wide registers, then the mode's DC blocker
+// in order. The same operations on the same values as the sample-by-sample pass.
+template <int Mode>
+void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
+                               Detector& detector, int j0, int hostCount, StereoValue mismatchFactor,
+                               StereoValue* stereoState) noexcept
+{
+    const int factor = ctx.factor;
+    const bool shaped = isShaping (c);
+
+    for (int h = 0; h < hostCount; ++h)
+    {
+        const int j = j0 + h;
+        const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
+        chunk.hostCeiling[h] = ceiling;
+        chunk.hostDrive[h] = std::clamp (ctx.drive[j], 0.0f, 1.0f);
+        chunk.hostWet[h] = c.wetMix;
+        chunk.hostShaped[h] = shaped;
+
+        for (int k = 0; k < factor; ++k)
+        {
+            const int i = j * factor + k;
+            const int n = h * factor + k;
+            float x = ctx.left[i];
+            float y = ctx.right[i];
+            const auto slope = detectSample (ctx, detector, x, y);
+            const __m128 pair = _mm_div_ps (_mm_unpacklo_ps (_mm_set_ss (x), _mm_set_ss (y)), _mm_set1_ps (ceiling));
+            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.normalised[n]), pair);
+            chunk.envelope[n][0] = detector.envelopeL;
+            chunk.envelope[n][1] = detector.envelopeR;
+            chunk.slope[n][0] = slope.left;
+            chunk.slope[n][1] = slope.right;
+        }
+    }
+
+    if (! shaped)
+        return;
+
+    const int count = hostCount * factor;
+    computeMemorylessCurvesWide (Mode, chunk.normalised, chunk.envelope, chunk.slope, count, c, *ctx.settings,
+                                 mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
+
+    if constexpr (Mode != (int) ClipModeChoice::Soft)
+        for (int n = 0; n < count; ++n)
+        {
+            const auto blocked = dcBlockSample (stereoState, ctx.settings->dcBlockerPole, StereoValue (loadFloatPair (chunk.curve[n])));
+            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), blocked.v);
+        }
+}
+#endif
+
 template <int Mode>
 void ClipStage::finishChunk (BlockContext& ctx, const ChunkBuffers& chunk, int j0, int hostCount, int& toneUpdateCountdown) noexcept
 {

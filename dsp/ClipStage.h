@@ -103,6 +103,7 @@ private:
         float curve[chunkSamples][2];
         float hostCeiling[chunkSamples], hostDrive[chunkSamples], hostWet[chunkSamples];
         bool hostShaped[chunkSamples];
+        float envelope[chunkSamples][2], slope[chunkSamples][2]; // the detector's, for the wide curves
     };
     template <int Mode>
     void finishChunk (BlockContext& context, const ChunkBuffers& chunk, int j0, int hostCount,
@@ -115,6 +116,13 @@ private:
     struct Detector { float envelopeL, envelopeR, previousL, previousR; int slot; };
     struct SlopePair { float left, right; };
     SlopePair detectSample (const BlockContext& context, Detector& detector, float& x, float& y) noexcept;
+#if VANTORELLI_FAST_MATH_SSE
+    static bool isDriveSteady (const BlockContext& context, int j0, int hostCount, float drive) noexcept;
+    template <int Mode>
+    void runWideCurves (BlockContext& context, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
+                        Detector& detector, int j0, int hostCount, StereoValue mismatchFactor,
+                        StereoValue* stereoState) noexcept;
+#endif
     Detector loadDetector() const noexcept;
     void storeDetector (const Detector& detector) noexcept;
     static bool isToneUpdateDue (int& countdown) noexcept;
@@ -158,5 +166,6 @@ private:
     bool bellBPassThrough = false;
 
     std::vector<float> trimGainPerSample;
+    bool wideCurves = false; // the AVX2 curves, chosen in prepare from the CPU
 };
 } // namespace vantorelli

@@ -1,0 +1,135 @@
+// Compiled with -mavx2 (see cmake/Plugin.cmake). Everything this file defines besides its one entry
+// point has internal linkage, so no AVX2 copy of a shared inline function can stand in for the
+// baseline one elsewhere.
+#include "dsp/ClipCurvesWide.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+namespace vantorelli
+{
+namespace
+{
+// Eight lanes: four stereo samples, left and right alternating. The same lane-by-lane forms as
+// StereoValue's helpers, so every lane gives the scalar path's bits.
+struct Wide
+{
+    __m256 v;
+
+    Wide() noexcept = default;
+    explicit Wide (__m256 lanes) noexcept : v (lanes) {}
+    Wide (float all) noexcept : v (_mm256_set1_ps (all)) {}
+};
+
+inline Wide operator+ (Wide a, Wide b) noexcept { return Wide (_mm256_add_ps (a.v, b.v)); }
+inline Wide operator- (Wide a, Wide b) noexcept { return Wide (_mm256_sub_ps (a.v, b.v)); }
+inline Wide operator* (Wide a, Wide b) noexcept { return Wide (_mm256_mul_ps (a.v, b.v)); }
+inline Wide operator/ (Wide a, Wide b) noexcept { return Wide (_mm256_div_ps (a.v, b.v)); }
+
+inline __m256 clampLanes8 (__m256 v, __m256 lo, __m256 hi) noexcept
+{
+    return _mm256_max_ps (lo, _mm256_min_ps (hi, v));
+}
+
+inline Wide clampTo (Wide v, float lo, float hi) noexcept
+{
+    return Wide (clampLanes8 (v.v, _mm256_set1_ps (lo), _mm256_set1_ps (hi)));
+}
+
+inline Wide clampUnit (Wide v) noexcept { return clampTo (v, -1.0f, 1.0f); }
+
+// std::max (a, b) is (a < b) ? b : a; maxps (b, a) is (b > a) ? b : a.
+inline Wide maxOf (Wide a, Wide b) noexcept { return Wide (_mm256_max_ps (b.v, a.v)); }
+
+inline Wide whereNonNegative (Wide a, Wide x, Wide y) noexcept
+{
+    return Wide (_mm256_blendv_ps (y.v, x.v, _mm256_cmp_ps (a.v, _mm256_setzero_ps(), _CMP_GE_OS)));
+}
+
+inline Wide fastTanh (Wide x) noexcept
+{
+    const __m256 v = clampLanes8 (x.v, _mm256_set1_ps (-7.90531110763549805f), _mm256_set1_ps (7.90531110763549805f));
+    const auto constant = [] (float c) { return _mm256_set1_ps (c); };
+    const auto mul = [] (__m256 a, __m256 b) { return _mm256_mul_ps (a, b); };
+    const auto add = [] (__m256 a, __m256 b) { return _mm256_add_ps (a, b); };
+    const __m256 v2 = mul (v, v);
+    const __m256 v4 = mul (v2, v2);
+    const __m256 v8 = mul (v4, v4);
+    const __m256 p01 = add (constant (4.89352455891786e-03f), mul (constant (6.37261928875436e-04f), v2));
+    const __m256 p23 = add (constant (1.48572235717979e-05f), mul (constant (5.12229709037114e-08f), v2));
+    const __m256 p45 = add (constant (-8.60467152213735e-11f), mul (constant (2.00018790482477e-13f), v2));
+    const __m256 p = add (add (p01, mul (p23, v4)), mul (_mm256_sub_ps (p45, mul (constant (2.76076847742355e-16f), v4)), v8));
+    const __m256 q = add (add (constant (4.89352518554385e-03f), mul (constant (2.26843463243900e-03f), v2)),
+                          mul (add (constant (1.18534705686654e-04f), mul (constant (1.19825839466702e-06f), v2)), v4));
+    const __m256 magnitude = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x.v);
+    const __m256 tiny = _mm256_cmp_ps (magnitude, constant (0.0004f), _CMP_LT_OS);
+    return Wide (_mm256_blendv_ps (_mm256_div_ps (mul (v, p), q), x.v, tiny));
+}
+
+struct FourWideTanh
+{
+    Wide a, b, c, d;
+};
+
+inline FourWideTanh fastTanh4 (Wide a, Wide b, Wide c, Wide d) noexcept
+{
+    return { fastTanh (a), fastTanh (b), fastTanh (c), fastTanh (d) };
+}
+
+template <bool gainFirst>
+inline Wide signedTanhRatio (Wide a, float gainPos, float normPos, float gainNeg, float normNeg) noexcept
+{
+    const auto product = [a] (float g) { return gainFirst ? Wide (g) * a : a * Wide (g); };
+    return whereNonNegative (a, fastTanh (product (gainPos)) / normPos, fastTanh (product (gainNeg)) / normNeg);
+}
+
+template <int Mode>
+void runCurves (const float (*normalised)[2], const float (*envelope)[2], const float (*slope)[2], int count,
+                const ModeShaperCoefficients& c, const ShaperSettings& s, float mismatchLeft, float mismatchRight,
+                float (*out)[2]) noexcept
+{
+    const Wide mismatchFactor (_mm256_setr_ps (mismatchLeft, mismatchRight, mismatchLeft, mismatchRight,
+                                               mismatchLeft, mismatchRight, mismatchLeft, mismatchRight));
+    const float push = 1.0f + c.driveAmount * s.saturationPush;
+
+    const auto four = [&] (const float* x, const float* e, const float* sl, float* o) {
+        const Wide q = clampTo (Wide (_mm256_loadu_ps (x)) * mismatchFactor * push, -3.0f, 3.0f);
+        const Wide R = clampTo (Wide (_mm256_loadu_ps (e)), 0.0f, 1.0f);
+        _mm256_storeu_ps (o, memorylessCurve<Mode> (q, clampUnit (q), R, Wide (_mm256_loadu_ps (sl)), c, s).v);
+    };
+
+    int n = 0;
+
+    for (; n + 4 <= count; n += 4)
+        four (normalised[n], envelope[n], slope[n], out[n]);
+
+    if (n < count)
+    {
+        // The last one to three samples through zero-padded copies.
+        alignas (32) float x[8] {}, e[8] {}, sl[8] {}, o[8];
+        const int floats = (count - n) * 2;
+        std::copy_n (normalised[n], floats, x);
+        std::copy_n (envelope[n], floats, e);
+        std::copy_n (slope[n], floats, sl);
+        four (x, e, sl, o);
+        std::copy_n (o, floats, out[n]);
+    }
+}
+} // namespace
+
+void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const float (*envelope)[2],
+                                  const float (*slope)[2], int count, const ModeShaperCoefficients& c,
+                                  const ShaperSettings& settings, float mismatchLeft, float mismatchRight,
+                                  float (*out)[2]) noexcept
+{
+    switch (mode)
+    {
+        case 1: runCurves<1> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
+        case 2: runCurves<2> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
+        case 4: runCurves<4> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
+        case 5: runCurves<5> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
+        default: break;
+    }
+}
+} // namespace vantorelli
