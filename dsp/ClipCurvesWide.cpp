@@ -40,6 +40,8 @@ inline Wide clampTo (Wide v, float lo, float hi) noexcept
 inline Wide clampUnit (Wide v) noexcept { return clampTo (v, -1.0f, 1.0f); }
 
 // std::max (a, b) is (a < b) ? b : a; maxps (b, a) is (b > a) ? b : a.
+inline Wide absOf (Wide v) noexcept { return Wide (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), v.v)); }
+
 inline Wide maxOf (Wide a, Wide b) noexcept { return Wide (_mm256_max_ps (b.v, a.v)); }
 
 inline Wide whereNonNegative (Wide a, Wide x, Wide y) noexcept
@@ -96,7 +98,8 @@ void runCurves (const float (*normalised)[2], const float (*envelope)[2], const 
     const auto four = [&] (const float* x, const float* e, const float* sl, float* o) {
         const Wide q = clampTo (Wide (_mm256_loadu_ps (x)) * mismatchFactor * push, -3.0f, 3.0f);
         const Wide R = clampTo (Wide (_mm256_loadu_ps (e)), 0.0f, 1.0f);
-        _mm256_storeu_ps (o, memorylessCurve<Mode> (q, clampUnit (q), R, Wide (_mm256_loadu_ps (sl)), c, s).v);
+        const Wide carry = hasCurveHead (Mode) ? Wide (_mm256_loadu_ps (o)) : Wide (0.0f);
+        _mm256_storeu_ps (o, memorylessCurve<Mode> (q, clampUnit (q), R, Wide (_mm256_loadu_ps (sl)), carry, c, s).v);
     };
 
     int n = 0;
@@ -107,11 +110,15 @@ void runCurves (const float (*normalised)[2], const float (*envelope)[2], const 
     if (n < count)
     {
         // The last one to three samples through zero-padded copies.
-        alignas (32) float x[8] {}, e[8] {}, sl[8] {}, o[8];
+        alignas (32) float x[8] {}, e[8] {}, sl[8] {}, o[8] {};
         const int floats = (count - n) * 2;
         std::copy_n (normalised[n], floats, x);
         std::copy_n (envelope[n], floats, e);
         std::copy_n (slope[n], floats, sl);
+
+        if constexpr (hasCurveHead (Mode))
+            std::copy_n (out[n], floats, o);
+
         four (x, e, sl, o);
         std::copy_n (o, floats, out[n]);
     }
@@ -129,6 +136,8 @@ void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const 
         case 2: runCurves<2> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 4: runCurves<4> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 5: runCurves<5> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
+        case 7: runCurves<7> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
+        case 9: runCurves<9> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         default: break;
     }
 }

@@ -4,12 +4,13 @@
 
 namespace vantorelli
 {
-// The memoryless part of a mode's curve (memorylessCurve) for count stereo samples, four at a time
+// The memoryless middle step of a mode's curve (memorylessCurve) for count stereo samples, four at a time
 // on 256-bit registers. Compiled for x86-64-v3 in a file of its own: call it only where
 // wideKernelsAvailable() held at preparation. Every lane performs the operations of the scalar form
-// in the same order, so the results are those of shapeCurve without its DC blocker: normalised
-// holds the inputs (left, right) before the push, envelope and slope the detector's values,
-// mismatchLeft/Right the stereo-mismatch factors; count at most 64.
+// in the same order, so the results are those of the per-sample path between head and tail:
+// normalised holds the inputs (left, right) before the push, envelope and slope the detector's
+// values, out the head's values on entry (modes with a head), mismatchLeft/Right the
+// stereo-mismatch factors; count at most 64.
 void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const float (*envelope)[2],
                                   const float (*slope)[2], int count, const ModeShaperCoefficients& c,
                                   const ShaperSettings& settings, float mismatchLeft, float mismatchRight,

@@ -121,12 +121,72 @@ inline T memorySample (T& s, float c, T v) noexcept
     return s;
 }
 
-// Soft, Tube, Diode and FET: a curve with no memory, then (all but Soft) the mode's DC blocker. The
-// curve alone may run on many samples at once; the DC blocker needs them in order.
-constexpr bool hasMemorylessCurve (int mode) noexcept { return mode == 1 || mode == 2 || mode == 4 || mode == 5; }
+// Soft, Tube, Diode, FET, Console and Crush in three steps: a short head with memory (Crush), the
+// costly curve with none, then a short tail with memory (the mode's DC blocker, Console's memory).
+// The middle step may run on many samples at once; head and tail need the samples in order.
+constexpr bool hasMemorylessCurve (int mode) noexcept
+{
+    return mode == 1 || mode == 2 || mode == 4 || mode == 5 || mode == 7 || mode == 9;
+}
+
+constexpr bool hasCurveHead (int mode) noexcept { return mode == 9; }
+
+template <typename T>
+inline T crushBias (T envelope, float U, const ShaperSettings& s) noexcept
+{
+    return (s.staticBias ? 0.12f * U + 0.09f : 0.0f) + (s.dynamicBias ? T ((0.055f * U + 0.02f) * envelope) : T (0.0f));
+}
+
+// The head's value (Crush: its rectified, biased input after the memory), handed to the middle step.
+template <int Mode, typename T>
+inline T curveHead (T q, T envelope, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
+{
+    if constexpr (Mode == 9)
+    {
+        const float U = c.driveAmount;
+        const T R = envelope;
+        const T b = crushBias (R, U, s);
+        T a = absOf (q) * (0.38f * U + std::clamp (s.rectifierAmount, 0.0f, 0.5f)
+                           + (s.dynamicBias ? T (0.18f * R * U + 0.08f * R) : T (0.0f)))
+            + q + b;
+
+        if (s.memory)
+            a += (0.18f * U + 0.05f) * memorySample (st[memoryState], c.memoryCoefficient, a);
+
+        return a;
+    }
+    else
+    {
+        return T (0.0f);
+    }
+}
 
 template <int Mode, typename T>
-inline T memorylessCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& c, const ShaperSettings& s) noexcept
+inline T curveTail (T m, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
+{
+    if constexpr (Mode == 1)
+    {
+        return m;
+    }
+    else if constexpr (Mode == 7)
+    {
+        const float U = c.driveAmount;
+        T G = m;
+
+        if (s.memory)
+            G += (1.0f - absOf (G)) * (0.045f * U + 0.012f) * memorySample (st[memoryState], c.memoryCoefficient, G);
+
+        return clampUnit (G);
+    }
+    else
+    {
+        return dcBlockSample (st, s.dcBlockerPole, m);
+    }
+}
+
+template <int Mode, typename T>
+inline T memorylessCurve (T q, T z, T envelope, T slew, [[maybe_unused]] T carry, const ModeShaperCoefficients& c,
+                          const ShaperSettings& s) noexcept
 {
     static_assert (hasMemorylessCurve (Mode));
     const float U = c.driveAmount;
@@ -151,13 +211,26 @@ inline T memorylessCurve (T q, T z, T envelope, T slew, const ModeShaperCoeffici
         const float w = 0.22f * U + 0.18f;
         return (1.0f - w) * a + w * z;
     }
-    else // FET
+    else if constexpr (Mode == 5) // FET
     {
         const T P = s.transient ? clampTo ((5.0f * U + 3.0f) * slew * s.transientAmount, 0.0f, 1.0f) : T (0.0f);
         const T kp = 5.0f * P + 3.0f + 4.0f * U + (s.dynamicBias ? T ((0.35f * U + 0.35f) * R) : T (0.0f));
         const T bias = (s.dynamicBias ? T ((0.035f * U + 0.01f) * R) : T (0.0f))
                      + (s.staticBias ? 0.045f * U + 0.025f : 0.0f);
         return biasedAsymmetricTanh (q, bias, kp, (0.25f * U + 1.0f) * kp);
+    }
+    else if constexpr (Mode == 7) // Console
+    {
+        const T a = fastTanh (c.gainPos * q) / c.normPos;
+        const T M = s.transient ? clampTo ((4.0f * U + 2.0f) * slew * s.transientAmount, 0.0f, 1.0f) : T (0.0f);
+        const T L = clampTo (0.28f * U + 0.42f + 0.18f * M, 0.0f, 1.0f);
+        return (1.0f - L) * a + L * z;
+    }
+    else // Crush
+    {
+        const T g = signedTanhRatio<true> (carry, c.gainPos, c.normPos, c.gainNeg, c.normNeg);
+        const float w = 0.35f * U + 0.2f;
+        return (1.0f - w) * (g - fastTanh (c.gainPos * crushBias (R, U, s)) / c.normPos) + w * z;
     }
 }
 
@@ -176,8 +249,8 @@ inline T modeCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& 
     }
     else if constexpr (hasMemorylessCurve (Mode))
     {
-        const T m = memorylessCurve<Mode> (q, z, envelope, slew, c, s);
-        return Mode == 1 ? m : dcBlockSample (st, s.dcBlockerPole, m);
+        const T carry = curveHead<Mode> (q, R, c, s, st);
+        return curveTail<Mode> (memorylessCurve<Mode> (q, z, R, slew, carry, c, s), c, s, st);
     }
     else if constexpr (Mode == 3) // Tape
     {
@@ -216,41 +289,13 @@ inline T modeCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& 
         B += (1.0f - absOf (B)) * (0.1f * U + 0.025f) * D;
         return clampUnit (B);
     }
-    else if constexpr (Mode == 7) // Console
-    {
-        const T a = fastTanh (c.gainPos * q) / c.normPos;
-        const T M = s.transient ? clampTo ((4.0f * U + 2.0f) * slew * s.transientAmount, 0.0f, 1.0f) : T (0.0f);
-        const T L = clampTo (0.28f * U + 0.42f + 0.18f * M, 0.0f, 1.0f);
-        T G = (1.0f - L) * a + L * z;
-
-        if (s.memory)
-            G += (1.0f - absOf (G)) * (0.045f * U + 0.012f) * memorySample (st[memoryState], c.memoryCoefficient, G);
-
-        return clampUnit (G);
-    }
-    else if constexpr (Mode == 8) // Exciter
+    else // Exciter
     {
         const T lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
         const float K = std::clamp (s.exciterAmount, 0.0f, 1.0f);
         const T H = fastTanh (((0.45f * K + 0.15f + 0.65f * U) * (q - lp) + q) * c.gainPos) / c.normPos
                   - (0.31f * K + 0.08f + 0.28f * U) * (q - lp);
         return clampUnit (H);
-    }
-    else // Crush
-    {
-        static_assert (Mode == 9, "ten clip modes");
-        const T b = (s.staticBias ? 0.12f * U + 0.09f : 0.0f) + (s.dynamicBias ? T ((0.055f * U + 0.02f) * R) : T (0.0f));
-        T a = absOf (q) * (0.38f * U + std::clamp (s.rectifierAmount, 0.0f, 0.5f)
-                           + (s.dynamicBias ? T (0.18f * R * U + 0.08f * R) : T (0.0f)))
-            + q + b;
-
-        if (s.memory)
-            a += (0.18f * U + 0.05f) * memorySample (st[memoryState], c.memoryCoefficient, a);
-
-        const T g = signedTanhRatio<true> (a, c.gainPos, c.normPos, c.gainNeg, c.normNeg);
-        const float w = 0.35f * U + 0.2f;
-        const T m = (1.0f - w) * (g - fastTanh (c.gainPos * b) / c.normPos) + w * z;
-        return dcBlockSample (st, s.dcBlockerPole, m);
     }
 }
 

@@ -616,6 +616,7 @@ void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const Mod
                                Detector& detector, int j0, int hostCount, StereoValue mismatchFactor,
                                StereoValue* stereoState) noexcept
 {
+    const ShaperSettings& settings = *ctx.settings;
     const int factor = ctx.factor;
     const bool shaped = isShaping (c);
 
@@ -641,6 +642,15 @@ void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const Mod
             chunk.envelope[n][1] = detector.envelopeR;
             chunk.slope[n][0] = slope.left;
             chunk.slope[n][1] = slope.right;
+
+            if constexpr (hasCurveHead (Mode))
+                if (shaped)
+                {
+                    const StereoValue q = clampTo (StereoValue (pair) * mismatchFactor * (1.0f + c.driveAmount * settings.saturationPush),
+                                                   -3.0f, 3.0f);
+                    const StereoValue R = clampTo (StereoValue::of (detector.envelopeL, detector.envelopeR), 0.0f, 1.0f);
+                    _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curveHead<Mode> (q, R, c, settings, stereoState).v);
+                }
         }
     }
 
@@ -648,14 +658,14 @@ void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const Mod
         return;
 
     const int count = hostCount * factor;
-    computeMemorylessCurvesWide (Mode, chunk.normalised, chunk.envelope, chunk.slope, count, c, *ctx.settings,
+    computeMemorylessCurvesWide (Mode, chunk.normalised, chunk.envelope, chunk.slope, count, c, settings,
                                  mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
 
     if constexpr (Mode != (int) ClipModeChoice::Soft)
         for (int n = 0; n < count; ++n)
         {
-            const auto blocked = dcBlockSample (stereoState, ctx.settings->dcBlockerPole, StereoValue (loadFloatPair (chunk.curve[n])));
-            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), blocked.v);
+            const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), c, settings, stereoState);
+            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), tail.v);
         }
 }
 #endif
