@@ -26,6 +26,7 @@ inline Wide operator+ (Wide a, Wide b) noexcept { return Wide (_mm256_add_ps (a.
 inline Wide operator- (Wide a, Wide b) noexcept { return Wide (_mm256_sub_ps (a.v, b.v)); }
 inline Wide operator* (Wide a, Wide b) noexcept { return Wide (_mm256_mul_ps (a.v, b.v)); }
 inline Wide operator/ (Wide a, Wide b) noexcept { return Wide (_mm256_div_ps (a.v, b.v)); }
+inline Wide& operator+= (Wide& a, Wide b) noexcept { return a = a + b; }
 
 inline __m256 clampLanes8 (__m256 v, __m256 lo, __m256 hi) noexcept
 {
@@ -78,6 +79,13 @@ inline FourWideTanh fastTanh4 (Wide a, Wide b, Wide c, Wide d) noexcept
 {
     return { fastTanh (a), fastTanh (b), fastTanh (c), fastTanh (d) };
 }
+
+struct WideTanhPair
+{
+    Wide first, second;
+};
+
+inline WideTanhPair fastTanh2 (Wide a, Wide b) noexcept { return { fastTanh (a), fastTanh (b) }; }
 
 template <bool gainFirst>
 inline Wide signedTanhRatio (Wide a, float gainPos, float normPos, float gainNeg, float normNeg) noexcept
@@ -136,6 +144,7 @@ void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const 
         case 2: runCurves<2> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 4: runCurves<4> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 5: runCurves<5> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
+        case 6: runCurves<6> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 7: runCurves<7> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 9: runCurves<9> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         default: break;

@@ -121,15 +121,19 @@ inline T memorySample (T& s, float c, T v) noexcept
     return s;
 }
 
-// Soft, Tube, Diode, FET, Console and Crush in three steps: a short head with memory (Crush), the
-// costly curve with none, then a short tail with memory (the mode's DC blocker, Console's memory).
-// The middle step may run on many samples at once; head and tail need the samples in order.
+// Soft, Tube, Diode, FET, Iron, Console and Crush in three steps: a short head with memory (Iron,
+// Crush), the costly curve with none, then a short tail with memory (the mode's DC blocker,
+// Console's memory). The middle step may run on many samples at once; head and tail need the
+// samples in order.
 constexpr bool hasMemorylessCurve (int mode) noexcept
 {
-    return mode == 1 || mode == 2 || mode == 4 || mode == 5 || mode == 7 || mode == 9;
+    return mode == 1 || mode == 2 || mode == 4 || mode == 5 || mode == 6 || mode == 7 || mode == 9;
 }
 
-constexpr bool hasCurveHead (int mode) noexcept { return mode == 9; }
+constexpr bool hasCurveHead (int mode) noexcept { return mode == 6 || mode == 9; }
+
+template <typename T>
+inline T ironAmount (T envelope, float U) noexcept { return clampTo ((1.8f * U + 1.4f) * envelope, 0.0f, 1.0f); }
 
 template <typename T>
 inline T crushBias (T envelope, float U, const ShaperSettings& s) noexcept
@@ -137,11 +141,22 @@ inline T crushBias (T envelope, float U, const ShaperSettings& s) noexcept
     return (s.staticBias ? 0.12f * U + 0.09f : 0.0f) + (s.dynamicBias ? T ((0.055f * U + 0.02f) * envelope) : T (0.0f));
 }
 
-// The head's value (Crush: its rectified, biased input after the memory), handed to the middle step.
+// The head's value (Iron: its memory; Crush: its rectified, biased input after the memory), handed
+// to the middle step.
 template <int Mode, typename T>
 inline T curveHead (T q, T envelope, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
 {
-    if constexpr (Mode == 9)
+    if constexpr (Mode == 6)
+    {
+        if (s.memory)
+        {
+            const float cm = c.memoryCoefficient;
+            st[memoryState] = (0.25f * ironAmount (envelope, c.driveAmount) + q) * (1.0f - cm) + cm * st[memoryState];
+        }
+
+        return st[memoryState];
+    }
+    else if constexpr (Mode == 9)
     {
         const float U = c.driveAmount;
         const T R = envelope;
@@ -164,7 +179,7 @@ inline T curveHead (T q, T envelope, const ModeShaperCoefficients& c, const Shap
 template <int Mode, typename T>
 inline T curveTail (T m, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
 {
-    if constexpr (Mode == 1)
+    if constexpr (Mode == 1 || Mode == 6)
     {
         return m;
     }
@@ -219,6 +234,16 @@ inline T memorylessCurve (T q, T z, T envelope, T slew, [[maybe_unused]] T carry
                      + (s.staticBias ? 0.045f * U + 0.025f : 0.0f);
         return biasedAsymmetricTanh (q, bias, kp, (0.25f * U + 1.0f) * kp);
     }
+    else if constexpr (Mode == 6) // Iron
+    {
+        const T n = ironAmount (R, U);
+        const T D = carry;
+        const T W = maxOf (T (0.05f), 2.5f * U + 2.1f + 0.35f * n);
+        const auto t = fastTanh2 (((0.18f * U + 0.08f) * D + q) * W, W);
+        T B = t.first / maxOf (T (0.05f), t.second);
+        B += (1.0f - absOf (B)) * (0.1f * U + 0.025f) * D;
+        return clampUnit (B);
+    }
     else if constexpr (Mode == 7) // Console
     {
         const T a = fastTanh (c.gainPos * q) / c.normPos;
@@ -271,23 +296,6 @@ inline T modeCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& 
 
         t -= (0.12f * U + 0.05f) * (q - lp);
         return clampUnit (t);
-    }
-    else if constexpr (Mode == 6) // Iron
-    {
-        const T n = clampTo ((1.8f * U + 1.4f) * R, 0.0f, 1.0f);
-
-        if (s.memory)
-        {
-            const float cm = c.memoryCoefficient;
-            st[memoryState] = (0.25f * n + q) * (1.0f - cm) + cm * st[memoryState];
-        }
-
-        const T D = st[memoryState];
-        const T W = maxOf (T (0.05f), 2.5f * U + 2.1f + 0.35f * n);
-        const auto t = fastTanh2 (((0.18f * U + 0.08f) * D + q) * W, W);
-        T B = t.first / maxOf (T (0.05f), t.second);
-        B += (1.0f - absOf (B)) * (0.1f * U + 0.025f) * D;
-        return clampUnit (B);
     }
     else // Exciter
     {
