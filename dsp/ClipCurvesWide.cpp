@@ -80,6 +80,30 @@ inline FourWideTanh fastTanh4 (Wide a, Wide b, Wide c, Wide d) noexcept
     return { fastTanh (a), fastTanh (b), fastTanh (c), fastTanh (d) };
 }
 
+// fastAtan lane by lane: both folds computed, the scalar path's choice selected.
+inline Wide fastAtan (Wide x) noexcept
+{
+    const __m256 signMask = _mm256_set1_ps (-0.0f);
+    const __m256 a = _mm256_andnot_ps (signMask, x.v);
+    const __m256 one = _mm256_set1_ps (1.0f);
+    const __m256 beyondOuter = _mm256_cmp_ps (a, _mm256_set1_ps (2.414213562373095f), _CMP_GT_OS);
+    const __m256 beyondInner = _mm256_andnot_ps (beyondOuter, _mm256_cmp_ps (a, _mm256_set1_ps (0.4142135623730950f), _CMP_GT_OS));
+    const auto pick = [] (__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps (no, yes, mask); };
+
+    const __m256 outer = _mm256_div_ps (_mm256_set1_ps (-1.0f), a);
+    const __m256 inner = _mm256_div_ps (_mm256_sub_ps (a, one), _mm256_add_ps (a, one));
+    const __m256 v = pick (beyondOuter, outer, pick (beyondInner, inner, a));
+    const __m256 offset = pick (beyondOuter, _mm256_set1_ps (1.5707963267948966f),
+                                pick (beyondInner, _mm256_set1_ps (0.7853981633974483f), _mm256_setzero_ps()));
+
+    const __m256 z = _mm256_mul_ps (v, v);
+    __m256 p = _mm256_sub_ps (_mm256_mul_ps (_mm256_set1_ps (8.05374449538e-2f), z), _mm256_set1_ps (1.38776856032e-1f));
+    p = _mm256_add_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (1.99777106478e-1f));
+    p = _mm256_sub_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (3.33329491539e-1f));
+    const __m256 r = _mm256_add_ps (offset, _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (p, z), v), v));
+    return Wide (_mm256_or_ps (_mm256_andnot_ps (signMask, r), _mm256_and_ps (signMask, x.v)));
+}
+
 struct WideTanhPair
 {
     Wide first, second;
@@ -142,6 +166,7 @@ void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const 
     {
         case 1: runCurves<1> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 2: runCurves<2> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
+        case 3: runCurves<3> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 4: runCurves<4> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 5: runCurves<5> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 6: runCurves<6> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;

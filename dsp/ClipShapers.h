@@ -121,16 +121,16 @@ inline T memorySample (T& s, float c, T v) noexcept
     return s;
 }
 
-// Soft, Tube, Diode, FET, Iron, Console and Crush in three steps: a short head with memory (Iron,
-// Crush), the costly curve with none, then a short tail with memory (the mode's DC blocker,
+// Every mode but Hard and Exciter in three steps: a short head with memory (Tape, Iron, Crush), the
+// costly curve with none, then a short tail with memory (the mode's DC blocker, Tape's slew,
 // Console's memory). The middle step may run on many samples at once; head and tail need the
-// samples in order.
+// samples in order. aside carries a head's value past the middle step to the tail (Tape).
 constexpr bool hasMemorylessCurve (int mode) noexcept
 {
-    return mode == 1 || mode == 2 || mode == 4 || mode == 5 || mode == 6 || mode == 7 || mode == 9;
+    return (mode >= 1 && mode <= 7) || mode == 9;
 }
 
-constexpr bool hasCurveHead (int mode) noexcept { return mode == 6 || mode == 9; }
+constexpr bool hasCurveHead (int mode) noexcept { return mode == 3 || mode == 6 || mode == 9; }
 
 template <typename T>
 inline T ironAmount (T envelope, float U) noexcept { return clampTo ((1.8f * U + 1.4f) * envelope, 0.0f, 1.0f); }
@@ -141,12 +141,25 @@ inline T crushBias (T envelope, float U, const ShaperSettings& s) noexcept
     return (s.staticBias ? 0.12f * U + 0.09f : 0.0f) + (s.dynamicBias ? T ((0.055f * U + 0.02f) * envelope) : T (0.0f));
 }
 
-// The head's value (Iron: its memory; Crush: its rectified, biased input after the memory), handed
-// to the middle step.
+// The head's value (Tape: its emphasised input after the memory; Iron: its memory; Crush: its
+// rectified, biased input after the memory), handed to the middle step.
 template <int Mode, typename T>
-inline T curveHead (T q, T envelope, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
+inline T curveHead (T q, T envelope, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st,
+                    [[maybe_unused]] T& aside) noexcept
 {
-    if constexpr (Mode == 6)
+    if constexpr (Mode == 3)
+    {
+        const float U = c.driveAmount;
+        const T lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
+        T u = q + (0.35f * U + 0.12f) * (q - lp);
+
+        if (s.memory)
+            u += (0.12f * U + 0.025f) * memorySample (st[memoryState], c.memoryCoefficient, u);
+
+        aside = q - lp;
+        return u;
+    }
+    else if constexpr (Mode == 6)
     {
         if (s.memory)
         {
@@ -177,11 +190,25 @@ inline T curveHead (T q, T envelope, const ModeShaperCoefficients& c, const Shap
 }
 
 template <int Mode, typename T>
-inline T curveTail (T m, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
+inline T curveTail (T m, [[maybe_unused]] T aside, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
 {
     if constexpr (Mode == 1 || Mode == 6)
     {
         return m;
+    }
+    else if constexpr (Mode == 3)
+    {
+        T t = m;
+
+        if (s.slew)
+        {
+            const float w = c.tapeSlewCoefficient;
+            t = (1.0f - w) * t + w * st[slewState];
+            st[slewState] = t;
+        }
+
+        t -= (0.12f * c.driveAmount + 0.05f) * aside;
+        return clampUnit (t);
     }
     else if constexpr (Mode == 7)
     {
@@ -234,6 +261,10 @@ inline T memorylessCurve (T q, T z, T envelope, T slew, [[maybe_unused]] T carry
                      + (s.staticBias ? 0.045f * U + 0.025f : 0.0f);
         return biasedAsymmetricTanh (q, bias, kp, (0.25f * U + 1.0f) * kp);
     }
+    else if constexpr (Mode == 3) // Tape
+    {
+        return fastAtan (c.gainPos * carry) / c.normPos;
+    }
     else if constexpr (Mode == 6) // Iron
     {
         const T n = ironAmount (R, U);
@@ -274,28 +305,9 @@ inline T modeCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& 
     }
     else if constexpr (hasMemorylessCurve (Mode))
     {
-        const T carry = curveHead<Mode> (q, R, c, s, st);
-        return curveTail<Mode> (memorylessCurve<Mode> (q, z, R, slew, carry, c, s), c, s, st);
-    }
-    else if constexpr (Mode == 3) // Tape
-    {
-        const T lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
-        T u = q + (0.35f * U + 0.12f) * (q - lp);
-
-        if (s.memory)
-            u += (0.12f * U + 0.025f) * memorySample (st[memoryState], c.memoryCoefficient, u);
-
-        T t = fastAtan (c.gainPos * u) / c.normPos;
-
-        if (s.slew)
-        {
-            const float w = c.tapeSlewCoefficient;
-            t = (1.0f - w) * t + w * st[slewState];
-            st[slewState] = t;
-        }
-
-        t -= (0.12f * U + 0.05f) * (q - lp);
-        return clampUnit (t);
+        T aside = T (0.0f);
+        const T carry = curveHead<Mode> (q, R, c, s, st, aside);
+        return curveTail<Mode> (memorylessCurve<Mode> (q, z, R, slew, carry, c, s), aside, c, s, st);
     }
     else // Exciter
     {

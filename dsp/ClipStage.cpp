@@ -649,7 +649,9 @@ void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const Mod
                     const StereoValue q = clampTo (StereoValue (pair) * mismatchFactor * (1.0f + c.driveAmount * settings.saturationPush),
                                                    -3.0f, 3.0f);
                     const StereoValue R = clampTo (StereoValue::of (detector.envelopeL, detector.envelopeR), 0.0f, 1.0f);
-                    _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curveHead<Mode> (q, R, c, settings, stereoState).v);
+                    StereoValue aside (0.0f);
+                    _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curveHead<Mode> (q, R, c, settings, stereoState, aside).v);
+                    _mm_storel_pi (reinterpret_cast<__m64*> (chunk.aside[n]), aside.v);
                 }
         }
     }
@@ -664,7 +666,8 @@ void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const Mod
     if constexpr (Mode != (int) ClipModeChoice::Soft)
         for (int n = 0; n < count; ++n)
         {
-            const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), c, settings, stereoState);
+            const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), StereoValue (loadFloatPair (chunk.aside[n])),
+                                               c, settings, stereoState);
             _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), tail.v);
         }
 }

@@ -104,6 +104,7 @@ private:
         float hostCeiling[chunkSamples], hostDrive[chunkSamples], hostWet[chunkSamples];
         bool hostShaped[chunkSamples];
         float envelope[chunkSamples][2], slope[chunkSamples][2]; // the detector's, for the wide curves
+        float aside[chunkSamples][2]; // a curve head's value for its tail
     };
     template <int Mode>
     void finishChunk (BlockContext& context, const ChunkBuffers& chunk, int j0, int hostCount,
