@@ -24,6 +24,16 @@ float envelopeStep (float envelope, float level, float attack, float release) no
     return (1.0f - coefficient) * level + coefficient * envelope;
 }
 
+#if VANTORELLI_STEREO_BIQUAD
+// Both divisions on one register, built without a round trip through memory; also stored to out.
+inline __m128 normaliseStereo (float x, float y, float ceiling, float (&out)[2]) noexcept
+{
+    const __m128 pair = _mm_div_ps (_mm_unpacklo_ps (_mm_set_ss (x), _mm_set_ss (y)), _mm_set1_ps (ceiling));
+    _mm_storel_pi (reinterpret_cast<__m64*> (out), pair);
+    return pair;
+}
+#endif
+
 float ratioToGainReductionDb (float ratio) noexcept
 {
     if (ratio <= 0.0f)
@@ -533,10 +543,7 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
             }
 
             const bool shaped = isShaping (c);
-            chunk.hostCeiling[h] = ceiling;
-            chunk.hostDrive[h] = drive;
-            chunk.hostWet[h] = c.wetMix;
-            chunk.hostShaped[h] = shaped;
+            chunk.setHost (h, ceiling, drive, c.wetMix, shaped);
 
             for (int k = 0; k < factor; ++k)
             {
@@ -546,9 +553,7 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
                 float y = stereo ? ctx.right[i] : 0.0f;
                 const auto slope = detectSample (ctx, detector, x, y);
 #if VANTORELLI_STEREO_BIQUAD
-                // Both divisions on one register, built without a round trip through memory.
-                const __m128 pair = _mm_div_ps (_mm_unpacklo_ps (_mm_set_ss (x), _mm_set_ss (y)), _mm_set1_ps (ceiling));
-                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.normalised[n]), pair);
+                const __m128 pair = normaliseStereo (x, y, ceiling, chunk.normalised[n]);
                 const float normalisedL = _mm_cvtss_f32 (pair);
                 const float normalisedR = _mm_cvtss_f32 (_mm_shuffle_ps (pair, pair, _MM_SHUFFLE (1, 1, 1, 1)));
 #else
@@ -624,10 +629,7 @@ void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const Mod
     {
         const int j = j0 + h;
         const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
-        chunk.hostCeiling[h] = ceiling;
-        chunk.hostDrive[h] = std::clamp (ctx.drive[j], 0.0f, 1.0f);
-        chunk.hostWet[h] = c.wetMix;
-        chunk.hostShaped[h] = shaped;
+        chunk.setHost (h, ceiling, std::clamp (ctx.drive[j], 0.0f, 1.0f), c.wetMix, shaped);
 
         for (int k = 0; k < factor; ++k)
         {
@@ -636,8 +638,7 @@ void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const Mod
             float x = ctx.left[i];
             float y = ctx.right[i];
             const auto slope = detectSample (ctx, detector, x, y);
-            const __m128 pair = _mm_div_ps (_mm_unpacklo_ps (_mm_set_ss (x), _mm_set_ss (y)), _mm_set1_ps (ceiling));
-            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.normalised[n]), pair);
+            const __m128 pair = normaliseStereo (x, y, ceiling, chunk.normalised[n]);
             chunk.envelope[n][0] = detector.envelopeL;
             chunk.envelope[n][1] = detector.envelopeR;
             chunk.slope[n][0] = slope.left;

@@ -105,6 +105,14 @@ private:
         bool hostShaped[chunkSamples];
         float envelope[chunkSamples][2], slope[chunkSamples][2]; // the detector's, for the wide curves
         float aside[chunkSamples][2]; // a curve head's value for its tail
+
+        void setHost (int h, float ceiling, float drive, float wet, bool shaped) noexcept
+        {
+            hostCeiling[h] = ceiling;
+            hostDrive[h] = drive;
+            hostWet[h] = wet;
+            hostShaped[h] = shaped;
+        }
     };
     template <int Mode>
     void finishChunk (BlockContext& context, const ChunkBuffers& chunk, int j0, int hostCount,
