@@ -35,6 +35,17 @@ public:
     // parameters exactly as they were.
     bool loadPresetFile (const juce::File& file);
 
+    // Containment on disk, checked before every read, write and deletion in the presets folder.
+    // A folder is placed when it (or, while it is missing, its existing part) really lies where
+    // its path says below the root's real path: no link on the way leads elsewhere, not even
+    // elsewhere inside the root. A file lies inside the root when its real path does.
+    bool isPlacedOnDisk (const juce::File& folder) const;
+    bool liesInsideRoot (const juce::File& file) const;
+
+    // Bounds of the key listing, far beyond any real presets folder.
+    static constexpr int maxListingDepth = 8;
+    static constexpr int maxListingEntries = 10000;
+
     // The root is an empty File when there is no usable application-data folder; nothing is
     // then read or written on disk.
     bool hasUsableRoot() const noexcept { return root != juce::File(); }
@@ -58,6 +69,9 @@ private:
     static juce::String normaliseRelativePath (const juce::String& path);
     static bool fileMatchesData (const juce::File& file, const void* data, int size);
     static bool writeFileAtomically (const juce::File& file, const void* data, int size);
+
+    // Makes the file's folder exist, only where it is placed on disk.
+    bool prepareFolderFor (const juce::File& file) const;
 
     static std::atomic<bool> factoryInstallDone;
 

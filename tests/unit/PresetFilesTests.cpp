@@ -89,7 +89,7 @@ TEST_P (PresetLoadTest, LoadsOrRejectsAsAWhole)
     auto& state = processor.parameters;
     setStartingValues (state);
 
-    const auto file = appData.folder.getChildFile ("case.nvx");
+    const auto file = appData.presetsRoot().getChildFile ("User/case.nvx");
     c.write (file);
 
     EXPECT_EQ (processor.presetLibrary->loadPresetFile (file), c.loads);

@@ -149,7 +149,7 @@ TEST (StateFuzz, PresetFilesNeverBreakTheParameters)
     const std::string factorySeed (data, static_cast<size_t> (size));
     const auto legacySeed = toStd (presetXml ({ { "Clipper", "1" }, { "Drive", "30" }, { "Bypass", "1" } }, "vantorelliparams", "param"));
 
-    const auto file = appData.folder.getChildFile ("fuzz.nvx");
+    const auto file = appData.presetsRoot().getChildFile ("User/fuzz.nvx");
     Mutator mutator (0xf00dcafe);
 
     for (int iteration = 0; iteration < 6000; ++iteration)
