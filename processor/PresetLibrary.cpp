@@ -151,11 +151,11 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
 
     const auto manifest = presetsRoot.getChildFile (manifestFileName);
 
-    // Read only when it is a regular file inside the root: a pipe or a link in its place counts
-    // as no manifest and is replaced when the new one is written.
+    // Read only when it is a regular file of its own (so inside the root): a pipe or a link in
+    // its place counts as no manifest and is replaced when the new one is written.
     juce::MemoryBlock manifestBytes;
     juce::StringArray oldList, newList;
-    if (liesInsideRoot (manifest) && ! manifest.isSymbolicLink()
+    if (! manifest.isSymbolicLink()
         && norvix::platform::readRegularFile (manifest, static_cast<size_t> (vantorelli::maxPresetFileBytes), manifestBytes)
                == norvix::platform::ReadResult::ok)
         oldList.addLines (vantorelli::textFromFileData (manifestBytes));
