@@ -6,11 +6,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 // The table of hostile chunks and preset folders, this time against the built VST3 as a host
-// runs it: a new instance, preparation at 48 kHz with 512-sample blocks (which loads the
-// default preset), the chunk through the host's state call, and the state it then writes.
+// runs it: a new instance, the chunk through the host's state call, preparation at 48 kHz with
+// 512-sample blocks and the editor (which load the default preset), and the state it then writes.
 
 namespace vantorelli::test
 {
@@ -87,7 +88,6 @@ namespace
 
         auto outsideBefore = hostile::describeTree (sandbox.outside());
         juce::MemoryBlock written;
-        std::vector<float> saved;
 
         {
             const hostile::Deadline deadline (sandbox.appData, hostile::caseDeadline);
@@ -102,17 +102,16 @@ namespace
                     outsideBefore = hostile::describeTree (sandbox.outside());
                 }
 
-                plugin.prepareToPlay (48000.0, 512);
-                host::pumpMessagesFor (50);
-
-                if (! c.chunk && c.drive.has_value())
-                    EXPECT_EQ (host::findParameterById (plugin, "Drive")->getCurrentValueAsText(), juce::String (*c.drive, 2));
-
+                // The chunk arrives before playback is prepared, as when a project opens, so the
+                // default preset's timer cannot interleave with it.
                 if (c.chunk)
                 {
-                    ASSERT_TRUE (host::setParameterFromText (plugin, "Drive", "33").wasOk());
+                    // A sound project first, so that a chunk's effect can be seen.
+                    const auto start = hostStateAround (hostile::chunkWithSlot (hostile::presetDocument (hostile::param ("Drive", "33"))));
+                    plugin.setStateInformation (start.getData(), static_cast<int> (start.getSize()));
                     host::pumpMessagesFor (20);
                     const auto before = hostValues (plugin);
+                    ASSERT_EQ (host::findParameterById (plugin, "Drive")->getCurrentValueAsText(), "33.00");
 
                     const auto state = hostStateAround (c.chunk());
                     plugin.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
@@ -124,26 +123,43 @@ namespace
                         EXPECT_EQ (hostValues (plugin), before) << "a refused chunk changes nothing";
                 }
 
-                EXPECT_TRUE (allValid (hostValues (plugin)));
+                plugin.prepareToPlay (48000.0, 512);
+
+                // Opening the editor makes the default preset's one attempt at once, if the
+                // preparation's timer has not made it yet.
+                if (auto editor = std::unique_ptr<juce::AudioProcessorEditor> (plugin.createEditorIfNeeded()))
+                    host::pumpMessagesFor (20);
+                else
+                    ADD_FAILURE() << "no editor";
+
                 plugin.getStateInformation (written);
-                saved = hostValues (plugin);
                 plugin.releaseResources();
             }
             EXPECT_FALSE (deadline.expired()) << "hung";
         }
 
-        // What the plug-in writes holds only what it defines, and restores as it was.
+        // The host learns of parameter changes the plug-in makes itself (the default preset) only
+        // later, but of a restored state at once: what was written is judged in a fresh instance.
         EXPECT_LT (componentStateIn (written).getSize(), hostile::maxWrittenChunkBytes);
         const auto restored = loadBuiltPlugin();
         ASSERT_TRUE (restored);
         restored.instance->setStateInformation (written.getData(), static_cast<int> (written.getSize()));
-        host::pumpMessagesFor (20);
-        EXPECT_EQ (hostValues (*restored.instance), saved);
+        EXPECT_TRUE (allValid (hostValues (*restored.instance)));
+
+        if (! c.chunk && c.drive.has_value())
+        {
+            EXPECT_EQ (host::findParameterById (*restored.instance, "Drive")->getCurrentValueAsText(), juce::String (*c.drive, 2));
+        }
+
+        // Whatever the plug-in writes, it restores: writing again gives the same state.
+        juce::MemoryBlock rewritten;
+        restored.instance->getStateInformation (rewritten);
+        EXPECT_EQ (componentStateIn (rewritten), componentStateIn (written));
 
         EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
     }
 
     INSTANTIATE_TEST_SUITE_P (Table, HostedHostileStateTest, ::testing::ValuesIn (hostile::cases()),
-                              [] (const auto& info) { return hostile::testName (info.param); });
+                              [] (const auto& testInfo) { return hostile::testName (testInfo.param); });
 } // namespace
 } // namespace vantorelli::test

@@ -23,9 +23,13 @@ void exercisePresets (VantorelliAudioProcessor& processor, const hostile::Sandbo
     // Whatever the plug-in saves, it loads.
     juce::String key;
     if (saveUserPreset (library, "Saved", key).code == 0)
+    {
         EXPECT_TRUE (library.loadPresetFile (library.resolvePresetFile (key)));
+    }
     if (saveUserPresetAtPath (library, "User/sub/Saved").code == 0)
+    {
         EXPECT_TRUE (library.loadPresetFile (library.resolvePresetFile ("User/sub/Saved")));
+    }
 
     processor.resetSlotToDefault (1);
     processor.switchToStateB();
@@ -85,7 +89,9 @@ TEST_P (HostileStateTest, NeitherHangsNorBreaksTheStateNorReachesOutside)
             // or from the default preset.
             processor.loadDefaultPresetIfNeeded();
             if (! c.chunk && c.drive.has_value())
+            {
                 EXPECT_FLOAT_EQ (realValue (processor.parameters, "Drive"), *c.drive);
+            }
 
             juce::MemoryBlock current;
             processor.getStateInformation (current);
@@ -110,4 +116,4 @@ TEST_P (HostileStateTest, NeitherHangsNorBreaksTheStateNorReachesOutside)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, HostileStateTest, ::testing::ValuesIn (hostile::cases()),
-                         [] (const auto& info) { return hostile::testName (info.param); });
+                         [] (const auto& testInfo) { return hostile::testName (testInfo.param); });
