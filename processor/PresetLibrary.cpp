@@ -430,12 +430,25 @@ bool PresetLibrary::isPlacedOnDisk (const juce::File& folder) const
     if (! hasUsableRoot() || (folder != root && ! folder.isAChildOf (root)))
         return false;
 
-    const auto realRoot = norvix::platform::resolveRealPath (root);
-    if (realRoot == juce::File())
-        return false;
+    if (folder == root)
+        return true;
 
-    const auto expected = folder == root ? realRoot : realRoot.getChildFile (folder.getRelativePathFrom (root));
-    return norvix::platform::resolveRealPath (folder) == expected;
+    // Every folder on the way down from the root is a folder of its own, never a link; a part
+    // that is still missing will be created where the path says.
+    auto current = root;
+    for (const auto& name : juce::StringArray::fromTokens (folder.getRelativePathFrom (root), juce::File::getSeparatorString(), {}))
+    {
+        current = current.getChildFile (name);
+
+        if (current.isSymbolicLink())
+            return false;
+
+        // Nothing below a missing folder (or a file in a folder's place) exists to lead elsewhere.
+        if (! current.isDirectory())
+            return true;
+    }
+
+    return true;
 }
 
 bool PresetLibrary::liesInsideRoot (const juce::File& file) const

@@ -36,9 +36,10 @@ public:
     bool loadPresetFile (const juce::File& file);
 
     // Containment on disk, checked before every read, write and deletion in the presets folder.
-    // A folder is placed when it (or, while it is missing, its existing part) really lies where
-    // its path says below the root's real path: no link on the way leads elsewhere, not even
-    // elsewhere inside the root. A file lies inside the root when its real path does.
+    // A folder is placed when it lies where its path says below the root (itself wherever it
+    // really is): no folder on the way down is a link, so none leads elsewhere, not even
+    // elsewhere inside the root; a part still missing is created there. A file lies inside the
+    // root when its real path, with every link resolved, does.
     bool isPlacedOnDisk (const juce::File& folder) const;
     bool liesInsideRoot (const juce::File& file) const;
 
