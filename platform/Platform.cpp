@@ -287,6 +287,7 @@ bool isKeyDown (Key key) noexcept
         case Key::control:           return down (VK_CONTROL);
         case Key::alt:               return down (VK_MENU);
         case Key::command:           return down (VK_CONTROL);
+        case Key::windows:           return down (VK_LWIN) || down (VK_RWIN);
         case Key::leftMouseButton:   return down (VK_LBUTTON);
         case Key::rightMouseButton:  return down (VK_RBUTTON);
         case Key::middleMouseButton: return down (VK_MBUTTON);
@@ -300,6 +301,14 @@ bool isKeyDown (Key key) noexcept
         case Key::control:           return mods.isCtrlDown();
         case Key::alt:               return mods.isAltDown();
         case Key::command:           return mods.isCommandDown();
+        case Key::windows:
+        {
+            // JUCE's X11 key codes: the extended-key flag over the low byte of the keysym
+            // (Super_L 0xffeb, Super_R 0xffec).
+            constexpr int extendedKey = 0x10000000;
+            return juce::KeyPress::isKeyCurrentlyDown (extendedKey | 0xeb)
+                || juce::KeyPress::isKeyCurrentlyDown (extendedKey | 0xec);
+        }
         case Key::leftMouseButton:   return mods.isLeftButtonDown();
         case Key::rightMouseButton:  return mods.isRightButtonDown();
         case Key::middleMouseButton: return mods.isMiddleButtonDown();

@@ -71,6 +71,7 @@ enum class Key
     control,
     alt,
     command,
+    windows, // either Windows key (Super on Linux)
     leftMouseButton,
     rightMouseButton,
     middleMouseButton
