@@ -202,7 +202,8 @@ void VantorelliAudioProcessorEditor::onDeleteConfirmed (int result, const juce::
     const auto alreadyGone = presetLibrary != nullptr && (file == juce::File() || ! file.existsAsFile());
 
     if (! alreadyGone
-        && (presetLibrary == nullptr || ! file.isAChildOf (presetLibrary->getUserFolder()) || ! file.deleteFile()))
+        && (presetLibrary == nullptr || ! file.isAChildOf (presetLibrary->getUserFolder())
+            || ! presetLibrary->isPlacedOnDisk (file.getParentDirectory()) || ! file.deleteFile()))
     {
         showNotice (this, deleteTitle, "We couldn't delete this preset. Please try again.");
         return;

@@ -447,6 +447,33 @@ TEST_F (EditorPresetTest, DeleteRefusalsAndAnAlreadyMissingFile)
     letDialogsClose();
 }
 
+TEST_F (EditorPresetTest, DeleteNeverReachesThroughALinkedFolder)
+{
+    // The preset's folder is swapped for a link to a folder outside while the question is open.
+    const juce::String key ("User/sub/Doomed");
+    ASSERT_EQ (saveUserPresetAtPath (*processor.presetLibrary, key).code, 0);
+    editor->loadPreset (key);
+    ASSERT_EQ (liveKey(), key);
+
+    const auto outside = presetsRoot().getParentDirectory().getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory().wasOk());
+    const auto sub = userFolder().getChildFile ("sub");
+    ASSERT_TRUE (sub.getChildFile ("Doomed.nvx").copyFileTo (outside.getChildFile ("Doomed.nvx")));
+
+    editor->deleteCurrentPreset();
+    pumpMessages();
+    ASSERT_TRUE (sub.deleteRecursively());
+    ASSERT_TRUE (outside.createSymbolicLink (sub, true));
+    pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages();
+
+    EXPECT_TRUE (outside.getChildFile ("Doomed.nvx").existsAsFile());
+    EXPECT_EQ (confirmationShown (*editor), "Delete Preset | We couldn't delete this preset. Please try again.");
+    pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::escapeKey));
+    letDialogsClose();
+    outside.deleteRecursively();
+}
+
 TEST_F (EditorPresetTest, SwitchingSlotsDuringTheDeleteQuestionDeletesOnlyTheConfirmedPreset)
 {
     const auto keyA = makeUserPreset ("In A", 20.0f);
