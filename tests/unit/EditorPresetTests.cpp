@@ -659,3 +659,22 @@ TEST_F (EditorPresetTest, CopiedSlotWithoutAKeyPastesAsDefault)
     EXPECT_EQ (processor.getSlotPresetKey (1), "Factory/Default");
     EXPECT_EQ (Access::cachedKeys (*editor)[1], "Factory/Default");
 }
+
+TEST_F (EditorPresetTest, BrowserOpenedRightAfterALoadStaysOpen)
+{
+    // The editor's own load must not count as an outside state change that closes the browser
+    // at the next timer tick, however soon after the load the browser is opened.
+    pumpMessages (150);
+    click (Access::nextButton (*editor));
+    click (Access::presetDisplay (*editor));
+    ASSERT_NE (Access::presetBrowser (*editor), nullptr);
+
+    pumpMessages (350);
+    EXPECT_NE (Access::presetBrowser (*editor), nullptr);
+
+    // A change made elsewhere still closes it.
+    processor.setSlotPresetKey (1 - liveSlot (processor), "Factory/Kick Clip");
+    pumpMessages (250);
+    EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
+    EXPECT_EQ (Access::cachedKeys (*editor)[(size_t) (1 - liveSlot (processor))], "Factory/Kick Clip");
+}
