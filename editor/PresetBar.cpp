@@ -260,6 +260,7 @@ void VantorelliAudioProcessorEditor::showPresetMenu()
             boxPointer->setTopLeftPosition (topLeft);
     });
 
+    EditorCallouts::fadeIn (box);
     presetBrowserCallout = &box;
     refreshControlStates();
 }

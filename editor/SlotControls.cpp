@@ -81,6 +81,7 @@ void VantorelliAudioProcessorEditor::showStateMenu (int slot, juce::Component& a
 
     const juce::Rectangle<int> area (anchor.getX(), anchor.getY() - 12, anchor.getWidth(), anchor.getHeight());
     auto& box = EditorCallouts::launch (std::move (menu), area, *this, *this);
+    EditorCallouts::fadeIn (box);
     stateMenuCallout = &box;
     refreshControlStates();
 }

@@ -678,3 +678,35 @@ TEST_F (EditorPresetTest, BrowserOpenedRightAfterALoadStaysOpen)
     EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
     EXPECT_EQ (Access::cachedKeys (*editor)[(size_t) (1 - liveSlot (processor))], "Factory/Kick Clip");
 }
+
+TEST_F (EditorPresetTest, BrowserKeepsItsPlaceAndSizeOnceFadedIn)
+{
+    auto* content = openBrowser();
+    ASSERT_NE (content, nullptr);
+    auto* box = Access::presetBrowser (*editor);
+    ASSERT_NE (box, nullptr);
+
+    const auto bar = Access::prevButton (*editor).getBounds()
+                         .getUnion (Access::presetDisplay (*editor).getBounds())
+                         .getUnion (Access::nextButton (*editor).getBounds());
+    const juce::Rectangle<int> expected (bar.getX(), bar.getBottom() + 6, bar.getWidth(), content->getHeight());
+
+    pumpMessages (400);
+    EXPECT_EQ (box->getBounds(), expected);
+    EXPECT_EQ (content->getBounds(), expected.withZeroOrigin());
+    EXPECT_FLOAT_EQ (box->getAlpha(), 1.0f);
+
+    // Collapsing a folder while the box is still fading in keeps its top edge and new height.
+    editor->closePresetBrowser();
+    pumpMessages (260);
+    content = openBrowser();
+    ASSERT_NE (content, nullptr);
+    box = Access::presetBrowser (*editor);
+    content->toggleFolder (content->visibleRows.front());
+    const auto shrunk = content->getHeight();
+    pumpMessages (400);
+    EXPECT_EQ (box->getBounds(), expected.withHeight (shrunk));
+    content->toggleFolder (content->visibleRows.front());
+    editor->closePresetBrowser();
+    pumpMessages();
+}
