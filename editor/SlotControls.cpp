@@ -112,6 +112,10 @@ void VantorelliAudioProcessorEditor::closeStateMenu()
 
             box->setVisible (false);
 
+            // Hidden, it must not stay modal through the fade: it would take the window's next
+            // clicks and keys. The fade runs on a snapshot, so the box may go before it ends.
+            box->exitModalState (0);
+
             juce::Component::SafePointer<juce::Component> boxPointer (box);
             juce::Timer::callAfterDelay (EditorCallouts::fadeMs, [boxPointer]
             {

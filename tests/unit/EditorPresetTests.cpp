@@ -710,3 +710,21 @@ TEST_F (EditorPresetTest, BrowserKeepsItsPlaceAndSizeOnceFadedIn)
     editor->closePresetBrowser();
     pumpMessages();
 }
+
+TEST_F (EditorPresetTest, AClosedStateMenuStopsBlockingTheWindowAtOnce)
+{
+    editor->showStateMenu (1, Access::slotB (*editor));
+    ASSERT_NE (Access::stateMenu (*editor), nullptr);
+    ASSERT_TRUE (Access::slotA (*editor).isCurrentlyBlockedByAnotherModalComponent());
+
+    // A row's action closes the menu; the next click on the window must reach it, not the box
+    // that is still fading out.
+    auto* menu = dynamic_cast<NvxDialog::NvxStateMenu*> (Access::stateMenu (*editor)->getChildComponent (0));
+    ASSERT_NE (menu, nullptr);
+    menu->copyButton.triggerClick();
+    pumpMessages (20);
+
+    EXPECT_EQ (Access::stateMenu (*editor), nullptr);
+    EXPECT_FALSE (Access::slotA (*editor).isCurrentlyBlockedByAnotherModalComponent());
+    pumpMessages (300);
+}
