@@ -686,3 +686,72 @@ TEST_F (EditorPresetTest, CopiedSlotWithoutAKeyPastesAsDefault)
     EXPECT_EQ (processor.getSlotPresetKey (1), "Factory/Default");
     EXPECT_EQ (Access::cachedKeys (*editor)[1], "Factory/Default");
 }
+
+TEST_F (EditorPresetTest, BrowserOpenedRightAfterALoadStaysOpen)
+{
+    // The editor's own load must not count as an outside state change that closes the browser
+    // at the next timer tick, however soon after the load the browser is opened.
+    pumpMessages (150);
+    click (Access::nextButton (*editor));
+    click (Access::presetDisplay (*editor));
+    ASSERT_NE (Access::presetBrowser (*editor), nullptr);
+
+    pumpMessages (350);
+    EXPECT_NE (Access::presetBrowser (*editor), nullptr);
+
+    // A change made elsewhere still closes it.
+    processor.setSlotPresetKey (1 - liveSlot (processor), "Factory/Kick Clip");
+    pumpMessages (250);
+    EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
+    EXPECT_EQ (Access::cachedKeys (*editor)[(size_t) (1 - liveSlot (processor))], "Factory/Kick Clip");
+}
+
+TEST_F (EditorPresetTest, BrowserKeepsItsPlaceAndSizeOnceFadedIn)
+{
+    auto* content = openBrowser();
+    ASSERT_NE (content, nullptr);
+    auto* box = Access::presetBrowser (*editor);
+    ASSERT_NE (box, nullptr);
+
+    const auto bar = Access::prevButton (*editor).getBounds()
+                         .getUnion (Access::presetDisplay (*editor).getBounds())
+                         .getUnion (Access::nextButton (*editor).getBounds());
+    const juce::Rectangle<int> expected (bar.getX(), bar.getBottom() + 6, bar.getWidth(), content->getHeight());
+
+    pumpMessages (400);
+    EXPECT_EQ (box->getBounds(), expected);
+    EXPECT_EQ (content->getBounds(), expected.withZeroOrigin());
+    EXPECT_FLOAT_EQ (box->getAlpha(), 1.0f);
+
+    // Collapsing a folder while the box is still fading in keeps its top edge and new height.
+    editor->closePresetBrowser();
+    pumpMessages (260);
+    content = openBrowser();
+    ASSERT_NE (content, nullptr);
+    box = Access::presetBrowser (*editor);
+    content->toggleFolder (content->visibleRows.front());
+    const auto shrunk = content->getHeight();
+    pumpMessages (400);
+    EXPECT_EQ (box->getBounds(), expected.withHeight (shrunk));
+    content->toggleFolder (content->visibleRows.front());
+    editor->closePresetBrowser();
+    pumpMessages();
+}
+
+TEST_F (EditorPresetTest, AClosedStateMenuStopsBlockingTheWindowAtOnce)
+{
+    editor->showStateMenu (1, Access::slotB (*editor));
+    ASSERT_NE (Access::stateMenu (*editor), nullptr);
+    ASSERT_TRUE (Access::slotA (*editor).isCurrentlyBlockedByAnotherModalComponent());
+
+    // A row's action closes the menu; the next click on the window must reach it, not the box
+    // that is still fading out.
+    auto* menu = dynamic_cast<NvxDialog::NvxStateMenu*> (Access::stateMenu (*editor)->getChildComponent (0));
+    ASSERT_NE (menu, nullptr);
+    menu->copyButton.triggerClick();
+    pumpMessages (20);
+
+    EXPECT_EQ (Access::stateMenu (*editor), nullptr);
+    EXPECT_FALSE (Access::slotA (*editor).isCurrentlyBlockedByAnotherModalComponent());
+    pumpMessages (300);
+}
