@@ -3,6 +3,7 @@
 #include "common/EditorCommandId.h"
 #include "common/MessageThreadPoller.h"
 #include "editor/presets/PresetMenuEntry.h"
+#include "editor/presets/PresetKeyCache.h"
 #include "processor/PluginProcessor.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
@@ -215,6 +216,7 @@ private:
     std::atomic<bool> loadingPreset { false };
     std::array<juce::String, 2> cachedSlotPresetKeys;
     std::vector<PresetListItem> presetList;
+    PresetKeyCache presetKeyCache; // the presets tree is walked again only when a folder in it changed
     std::map<juce::String, bool> folderExpanded;
     juce::Component::SafePointer<juce::Component> presetBrowserCallout;
     juce::Component::SafePointer<juce::Component> stateMenuCallout;

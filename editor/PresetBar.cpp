@@ -60,7 +60,8 @@ void VantorelliAudioProcessorEditor::rebuildPresetList()
     presetList.clear();
 
     if (presetLibrary != nullptr)
-        presetList = PresetBar::makeStepList (presetLibrary->listPresetKeys());
+        presetList = PresetBar::makeStepList (presetKeyCache.getKeys (presetLibrary->getRootFolder(),
+                                                                      [this] { return presetLibrary->listPresetKeys(); }));
 
     presetListValid = true;
 }

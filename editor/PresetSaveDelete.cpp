@@ -121,6 +121,7 @@ void VantorelliAudioProcessorEditor::savePresetNamed (const juce::String& name)
 
     if (result.code == 0)
     {
+        presetKeyCache.invalidate();
         rebuildPresetList();
         loadPreset (savedKey);
     }
@@ -209,6 +210,7 @@ void VantorelliAudioProcessorEditor::onDeleteConfirmed (int result, const juce::
         return;
     }
 
+    presetKeyCache.invalidate();
     rebuildPresetList();
 
     // Only a live slot that still holds the deleted preset falls back to the default one.

@@ -1,6 +1,7 @@
 // The preset bar, the browser it opens, the save and delete flows and the A/B clipboard, driven
 // through the editor as a user drives it: clicks on its buttons and keys in its dialogs.
 
+#include <algorithm>
 #include "editor/DeveloperPage.h"
 #include "editor/GRLedBar.h"
 #include "editor/StateClipboard.h"
@@ -445,6 +446,27 @@ TEST_F (EditorPresetTest, DeleteRefusalsAndAnAlreadyMissingFile)
     EXPECT_TRUE (userFolder().getChildFile ("Kept.nvx").existsAsFile());
     EXPECT_EQ (liveKey(), kept);
     letDialogsClose();
+}
+
+TEST_F (EditorPresetTest, StateChangesReuseThePresetListUntilTheFolderChanges)
+{
+    // Settle the folders first: a tree changed within the last moments is always listed again.
+    auto& cache = Access::presetKeyCache (*editor);
+    const auto past = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10);
+    for (const auto& folder : { presetsRoot(), presetsRoot().getChildFile ("Factory"), userFolder() })
+        folder.setLastModificationTime (past);
+    editor->rebuildPresetList();
+    const auto listed = cache.getListingCount();
+
+    for (int i = 0; i < 5; ++i)
+        editor->rebuildPresetList();
+    EXPECT_EQ (cache.getListingCount(), listed);
+
+    const auto key = makeUserPreset ("Fresh", 30.0f);
+    editor->rebuildPresetList();
+    EXPECT_GT (cache.getListingCount(), listed);
+    const auto& list = Access::presetList (*editor);
+    EXPECT_TRUE (std::any_of (list.begin(), list.end(), [&] (const auto& item) { return item.key == key; }));
 }
 
 TEST_F (EditorPresetTest, DeleteNeverReachesThroughALinkedFolder)
