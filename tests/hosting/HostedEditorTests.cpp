@@ -1,5 +1,5 @@
 #include "tests/hosting/HostingSupport.h"
-#include "tests/support/WindowManagerAtoms.h"
+#include "tests/support/BareXServer.h"
 
 #include "tools/render/host/MessagePump.h"
 #include "tools/render/host/ParameterAssignment.h"

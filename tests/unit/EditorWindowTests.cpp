@@ -1,4 +1,4 @@
-#include "tests/support/WindowManagerAtoms.h"
+#include "tests/support/BareXServer.h"
 #include "tests/unit/EditorTestAccess.h"
 #include "tests/unit/UiTestSupport.h"
 
