@@ -55,6 +55,9 @@ void LedMeter::resized()
 {
     computeLayout();
     resetMeter();
+
+    for (auto& column : requestedAlpha)
+        column.fill (0);
     repaint();
 }
 
@@ -71,7 +74,43 @@ void LedMeter::paint (juce::Graphics& g)
 void LedMeter::timerCallback()
 {
     if (advance())
+        repaintChangedLeds();
+}
+
+juce::RectangleList<int> LedMeter::repaintChangedLeds()
+{
+    juce::RectangleList<int> area;
+
+    if (! layoutValid)
+    {
         repaint();
+        area.add (getLocalBounds());
+        return area;
+    }
+
+    for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
+    {
+        for (size_t i = 0; i < (size_t) numLeds; ++i)
+        {
+            const auto alpha = litAlpha (ledLevels[channel][i]);
+
+            if (alpha != requestedAlpha[channel][i])
+            {
+                requestedAlpha[channel][i] = alpha;
+                const auto led = ledRects[channel][i].getSmallestIntegerContainer();
+                repaint (led);
+                area.add (led);
+            }
+        }
+    }
+
+    return area;
+}
+
+int LedMeter::litAlpha (float level) noexcept
+{
+    const auto amount = juce::jlimit (0.0f, 1.0f, level);
+    return amount > 0.001f ? juce::roundToInt (amount * 255.0f) : 0;
 }
 
 void LedMeter::drawLed (juce::Graphics& g, juce::Rectangle<float> square, juce::Colour litColour, float level)
@@ -80,11 +119,9 @@ void LedMeter::drawLed (juce::Graphics& g, juce::Rectangle<float> square, juce::
     g.setColour (juce::Colour (unlitColour));
     g.fillRect (r);
 
-    const auto amount = juce::jlimit (0.0f, 1.0f, level);
-
-    if (amount > 0.001f)
+    if (const auto alpha = litAlpha (level); alpha > 0)
     {
-        g.setColour (litColour.withAlpha ((juce::uint8) juce::roundToInt (amount * 255.0f)));
+        g.setColour (litColour.withAlpha ((juce::uint8) alpha));
         g.fillRect (r);
     }
 }
