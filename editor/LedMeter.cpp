@@ -28,6 +28,13 @@ void LedMeter::resetMeter()
 
     lastCounter = meterSource->getMeterUpdateCounter();
     staleTicks = 0;
+
+    // A reset meter reads the held values again for a few ticks, as a running one would.
+    if (asleep)
+    {
+        asleep = false;
+        startTimer (tickMs);
+    }
 }
 
 void LedMeter::computeLayout()
@@ -75,6 +82,51 @@ void LedMeter::timerCallback()
 {
     if (advance())
         repaintChangedLeds();
+
+    if (sleepWhenIdle && isAtRest())
+    {
+        stopTimer();
+        asleep = true;
+    }
+}
+
+bool LedMeter::isAtRest() const noexcept
+{
+    if (staleTicks < staleTickLimit)
+        return false;
+
+    for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
+    {
+        if (displayed[channel] != restDb)
+            return false;
+
+        for (size_t i = 0; i < (size_t) numLeds; ++i)
+            if (ledLevels[channel][i] != 0.0f)
+                return false;
+    }
+
+    return true;
+}
+
+void LedMeter::setSleepWhenIdle (bool shouldSleep)
+{
+    sleepWhenIdle = shouldSleep;
+
+    if (! shouldSleep && asleep)
+    {
+        asleep = false;
+        startTimer (tickMs);
+    }
+}
+
+void LedMeter::wakeIfCounterMoved()
+{
+    if (! asleep || meterSource->getMeterUpdateCounter() == lastCounter)
+        return;
+
+    asleep = false;
+    startTimer (tickMs);
+    timerCallback();
 }
 
 juce::RectangleList<int> LedMeter::repaintChangedLeds()

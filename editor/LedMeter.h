@@ -38,6 +38,14 @@ public:
     // Displayed values to their rest, LEDs off, counter and stale count taken afresh.
     void resetMeter();
 
+    // With sleeping allowed, a meter at rest (audio thread idle, display at its rest, every LED
+    // off) stops its timer: its ticks would change nothing until the counter moves again. The
+    // owner then calls wakeIfCounterMoved on a 16 ms tick of its own; the meter runs that tick
+    // at once and resumes its timer, so the ticks seen by the ballistics stay the same.
+    void setSleepWhenIdle (bool shouldSleep);
+    void wakeIfCounterMoved();
+    bool isAsleep() const noexcept { return asleep; }
+
     float getDisplayedDb (int channel) const noexcept { return displayed[(size_t) channel]; }
     float getLedLevel (int channel, int led) const noexcept { return ledLevels[(size_t) channel][(size_t) led]; }
     juce::Rectangle<float> getLedBounds (int channel, int led) const noexcept { return ledRects[(size_t) channel][(size_t) led]; }
@@ -95,6 +103,11 @@ protected:
 private:
     Direction direction;
     float restDb;
+
+    bool sleepWhenIdle = false;
+    bool asleep = false;
+
+    bool isAtRest() const noexcept;
 
     // Lit alpha of each LED as last asked to be painted.
     std::array<std::array<int, numLeds>, numChannels> requestedAlpha {};

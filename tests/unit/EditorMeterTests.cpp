@@ -276,6 +276,60 @@ TEST (EditorMeters, RepaintingChangedLedsShowsWhatAWholeRepaintWould)
     EXPECT_LT (partialArea * 3, wholeArea); // and it paints far less
 }
 
+// A meter that sleeps while at rest and is woken by its owner's tick must go through exactly the
+// states of one that ticks all the time.
+template <typename Meter>
+void expectSleepingMeterMatchesTickingOne()
+{
+    MeterRig<Meter> ticking, sleeping;
+    sleeping.meter.setSleepWhenIdle (true);
+    int sleptTicks = 0;
+
+    for (int n = 0; n < 600; ++n)
+    {
+        // Bursts of audio with idle stretches between them, then a stopped transport.
+        const bool audioRunning = (n % 200) < 70;
+        const float value = -30.0f + 25.0f * std::sin ((float) n * 0.3f);
+
+        for (auto* source : { ticking.source, sleeping.source })
+        {
+            source->peak[0] = source->peak[1] = value;
+            source->gainReduction[0] = source->gainReduction[1] = juce::jmin (0.0f, value / 3.0f);
+            source->playState = n > 450 ? 1 : 2;
+            if (audioRunning)
+                ++source->counter;
+        }
+
+        ticking.meter.timerCallback();
+
+        if (sleeping.meter.isAsleep())
+        {
+            ++sleptTicks;
+            sleeping.meter.wakeIfCounterMoved();
+        }
+        else
+        {
+            sleeping.meter.timerCallback();
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            ASSERT_EQ (ticking.meter.getDisplayedDb (c), sleeping.meter.getDisplayedDb (c)) << n;
+            for (int i = 0; i < LedMeter::numLeds; ++i)
+                ASSERT_EQ (level (ticking.meter, c, i), level (sleeping.meter, c, i)) << n << " " << i;
+        }
+    }
+
+    EXPECT_GT (sleptTicks, 100); // it does sleep through the idle stretches
+    EXPECT_FALSE (ticking.meter.isAsleep());
+}
+
+TEST (EditorMeters, SleepingWhileAtRestKeepsTheBallisticsExact)
+{
+    expectSleepingMeterMatchesTickingOne<GRLedBar>();
+    expectSleepingMeterMatchesTickingOne<PeakLedBar>();
+}
+
 TEST (EditorMeters, ReleaseRateIsKeptInRange)
 {
     MeterRig<GRLedBar> rig;
