@@ -1,5 +1,6 @@
 #include "tests/support/BareXServer.h"
 #include "tests/unit/EditorTestAccess.h"
+#include "tests/unit/UiDialogTestSupport.h"
 #include "tests/unit/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -539,5 +540,52 @@ TEST_F (EditorFixture, HeldDIsForgottenWhenTheFocusLeaves)
     EXPECT_FALSE (tuning.isDeltaEnabled());
 
     norvix::platform::setKeyStateOverride ({});
+}
+} // namespace
+
+namespace
+{
+// A window with nothing moving must not repaint: no timer may invalidate anything, and the
+// meters stop ticking until new meter values arrive. Those wake them and they paint again.
+TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
+{
+    vantorelli::test::ignoreXErrors();
+    open();
+
+    struct PaintProbe : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics&) override { ++paints; }
+    } probe;
+    probe.setInterceptsMouseClicks (false, false);
+    editor->addAndMakeVisible (probe);
+    probe.setBounds (editor->getLocalBounds());
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    vantorelli::test::pumpMessages (700);
+
+    auto& gr = dynamic_cast<LedMeter&> (Access::grMeter (*editor));
+    auto& peak = dynamic_cast<LedMeter&> (Access::peakMeter (*editor));
+    EXPECT_TRUE (gr.isAsleep());
+    EXPECT_TRUE (peak.isAsleep());
+
+    probe.paints = 0;
+    vantorelli::test::pumpMessages (500);
+    EXPECT_EQ (probe.paints, 0);
+
+    processor->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 512; ++i)
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, 0.9f * std::sin (0.05f * (float) i));
+    processor->processBlock (audio, midi);
+
+    EXPECT_TRUE (vantorelli::test::pumpMessagesUntil ([&] { return ! peak.isAsleep(); }, 200));
+    EXPECT_TRUE (vantorelli::test::pumpMessagesUntil ([&] { return probe.paints > 0; }, 300));
+
+    editor->removeFromDesktop();
+    processor->releaseResources();
 }
 } // namespace
