@@ -207,7 +207,17 @@ private:
     }
 
     //==============================================================================
-    norvix::rt::MessageThreadPoller poller { [this] { handleAsyncUpdate(); } };
+    // The editor's poller; its every tick also wakes a sleeping meter once new meter values
+    // arrive, so idle meters need no timers of their own.
+    struct EditorPoller : norvix::rt::MessageThreadPoller
+    {
+        EditorPoller (VantorelliAudioProcessorEditor& e)
+            : norvix::rt::MessageThreadPoller ([&e] { e.handleAsyncUpdate(); }), editor (e) {}
+        void timerCallback() override;
+        VantorelliAudioProcessorEditor& editor;
+    };
+
+    EditorPoller poller { *this };
     int lastPresetChangeCount = -1;
     std::vector<std::unique_ptr<juce::Component>> ownedOverlays;
     VantorelliAudioProcessor& vantorelliProcessor;

@@ -3,7 +3,7 @@
 
 #include "tests/hosting/FakeInput.h"
 #include "tests/hosting/HostingSupport.h"
-#include "tests/support/WindowManagerAtoms.h"
+#include "tests/support/BareXServer.h"
 
 #include "tools/render/host/MessagePump.h"
 
