@@ -31,21 +31,18 @@ public:
 
     int getWindowLength() const noexcept { return static_cast<int> (window.size()); }
 
-    // The queue is recorded as ages relative to the sample counter, over its whole capacity so that
-    // the record has a fixed size.
+    // The queue's entries are recorded as ages relative to the sample counter.
     template <typename Visitor>
     void visitRestState (Visitor& v) noexcept
     {
         v (gain), v (windowSum), v (queueHead), v (queueSize);
         v.uniform (window.data(), window.size());
         v.position (windowPosition, window.size(), 1);
-        for (std::uint64_t k = 0; k <= queueMask; ++k)
+        for (std::uint64_t k = 0; k < v.bound (queueSize, queueMask + 1); ++k)
         {
             auto& entry = queue[(queueHead + k) & queueMask];
-            const bool live = k < queueSize;
-            v (live ? sampleCounter - entry.sampleIndex : 0), v (live ? entry.value : 0.0f);
-            if (live)
-                v.counter (entry.sampleIndex, 1);
+            v (sampleCounter - entry.sampleIndex), v (entry.value);
+            v.counter (entry.sampleIndex, 1);
         }
         v.counter (sampleCounter, 1);
     }

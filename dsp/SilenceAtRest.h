@@ -23,6 +23,8 @@
 //                                    same bits (of proj (element), when given)
 //     v.position (p, size, steps)    a ring position that moves `steps` slots per host sample
 //     v.counter (c, steps)           a count that grows by `steps` per host sample (not compared)
+//     v.bound (live, capacity)       how many of a container's entries to visit: the live ones, or the
+//                                    capacity when measuring (the record is sized for the most)
 //     v.evolve (f)                   state that moves on by itself at rest without changing the output:
 //                                    skipping calls f (numSamples) to move it as the stage would have
 //     v.history (data, length, fill, keep)
@@ -84,6 +86,12 @@ public:
 
     template <typename F>
     void evolve (F&&) noexcept {}
+
+    template <typename N>
+    N bound (N live, N capacity) const noexcept
+    {
+        return mode == Mode::measure ? capacity : live;
+    }
 
     template <typename T>
     void history (T* data, int, int& fill, int keep) noexcept
@@ -151,6 +159,12 @@ public:
     void evolve (F&& f) noexcept
     {
         f (static_cast<int> (n));
+    }
+
+    template <typename N>
+    N bound (N live, N) const noexcept
+    {
+        return live;
     }
 
     // Writes the resting value n times, folding back as the stage does when the history fills.
