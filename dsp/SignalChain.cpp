@@ -485,7 +485,7 @@ void SignalChain::processSubBlock (juce::AudioBuffer<float>& block) noexcept
         silence.leave();
     else if (answerFromRest (block))
         return;
-    else
+    else if (silence.isDueForWatching())
         silence.watch (*this);
 
     const bool inputWasBad = sanitiseBuffer (block);

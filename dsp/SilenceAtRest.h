@@ -216,6 +216,20 @@ public:
         atRest = false;
         watching = false;
         period = 0;
+        watchInterval = 1;
+        watchCountdown = 0;
+    }
+
+    // Whether to watch this silent block. A chain still settling is watched less often (every
+    // second, fourth, ... up to every 32nd block), so that a chain that never settles pays little.
+    bool isDueForWatching() noexcept
+    {
+        if (watchCountdown > 0)
+        {
+            --watchCountdown;
+            return false;
+        }
+        return true;
     }
 
     bool isAtRest() const noexcept { return atRest; }
@@ -237,7 +251,7 @@ public:
         watching = recorder.isSettled();
         oversamplerQuiet = true;
         if (! watching)
-            leave();
+            backOff();
     }
 
     // While watching: the oversampler's data of this block (up-sampled input, clip output, down-
@@ -251,18 +265,23 @@ public:
     void confirm (Chain& chain, const juce::AudioBuffer<float>& output, bool oversampled) noexcept
     {
         if (! watching)
-            return leave();
+        {
+            if (atRest)
+                leave();
+            return;
+        }
         watching = false;
 
         rest::Recorder recorder (rest::Recorder::Mode::compare, before.data(), before.size(), true);
         chain.visitRestState (recorder);
         if (! recorder.isSettled() || (oversampled && ! oversamplerQuiet) || ! holdConstantOutput (output))
-            return leave();
+            return backOff();
 
         std::swap (before, restState);
         const int n = output.getNumSamples();
         period = atRest ? std::gcd (period, n) : n;
         atRest = true;
+        watchInterval = 1;
     }
 
     // At rest, after the frame's own parameter reads: the state still equals the rest point (its
@@ -292,12 +311,21 @@ public:
     const float (&getRestPeaks() const noexcept)[2] { return restPeaks; }
 
 private:
+    // The state is still moving: leave, and wait longer before watching again.
+    void backOff() noexcept
+    {
+        const int interval = std::min (32, 2 * watchInterval);
+        leave();
+        watchInterval = watchCountdown = interval;
+    }
+
     bool holdConstantOutput (const juce::AudioBuffer<float>& output) noexcept;
 
     std::vector<std::uint8_t> before, restState;
     std::vector<float> restOutput;
     float restPeaks[2] {};
     int period = 0;
+    int watchInterval = 1, watchCountdown = 0;
     bool enabled = true;
     bool atRest = false;
     bool watching = false;
