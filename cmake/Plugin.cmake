@@ -51,3 +51,20 @@ target_link_libraries(Vantorelli
 # Everything that links the shared code sees JUCE's module headers too.
 set_property(TARGET Vantorelli APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES
     $<TARGET_PROPERTY:Vantorelli,INCLUDE_DIRECTORIES>)
+
+# The fonts' licence (SIL OFL) asks that its text travels with the fonts: the bundle carries it
+# in Contents/Resources.
+file(GLOB VANTORELLI_FONT_LICENCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/fonts/OFL-*.txt")
+set(VANTORELLI_BUNDLE_RESOURCES
+    "$<TARGET_GENEX_EVAL:Vantorelli_VST3,$<TARGET_PROPERTY:Vantorelli_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>/Contents/Resources")
+add_custom_command(TARGET Vantorelli_VST3 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${VANTORELLI_BUNDLE_RESOURCES}"
+    COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${VANTORELLI_FONT_LICENCES} "${VANTORELLI_BUNDLE_RESOURCES}/"
+    VERBATIM)
+
+# The built bundle carries each licence text unchanged.
+foreach(licence IN LISTS VANTORELLI_FONT_LICENCES)
+    get_filename_component(licence_name "${licence}" NAME)
+    add_test(NAME "Bundle.Carries.${licence_name}"
+        COMMAND "${CMAKE_COMMAND}" -E compare_files "${licence}" "${VANTORELLI_BUNDLE_RESOURCES}/${licence_name}")
+endforeach()

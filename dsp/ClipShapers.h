@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FastMath.h"
+#include "dsp/StereoValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,8 @@ float rateAdjustCoefficient (float c, float rate) noexcept;
 ModeShaperCoefficients computeModeShaperCoefficients (float drive, bool driveShaping, int mode, float rate) noexcept;
 
 inline float clampUnit (float v) noexcept { return std::clamp (v, -1.0f, 1.0f); }
+template <typename T>
+inline T clampUnit (T v) noexcept { return clampTo (v, -1.0f, 1.0f); }
 
 inline float normalisedTanh (float x, float k) noexcept
 {
@@ -77,52 +80,55 @@ inline float normalisedTanh (float x, float k) noexcept
     return fastTanh (kk * x) / std::max (0.05f, fastTanh (kk));
 }
 
-inline float asymmetricTanhWithBias (const ModeShaperCoefficients& c, float x, float bias) noexcept
+template <typename T>
+inline T asymmetricTanhWithBias (const ModeShaperCoefficients& c, T x, T bias) noexcept
 {
-    const float a = x + bias;
-    const float shaped = a >= 0.0f ? fastTanh (a * c.gainPos) / c.normPos
-                                   : fastTanh (a * c.gainNeg) / c.normNeg;
+    const T a = x + bias;
+    const T shaped = signedTanhRatio<false> (a, c.gainPos, c.normPos, c.gainNeg, c.normNeg);
     return shaped - fastTanh (bias * c.gainPos) / c.normPos;
 }
 
 // Its four tanh values do not depend on each other and are evaluated together (fastTanh4); each is
 // the one the single call would give.
-inline float biasedAsymmetricTanh (float x, float bias, float kPos, float kNeg) noexcept
+template <typename T>
+inline T biasedAsymmetricTanh (T x, T bias, T kPos, T kNeg) noexcept
 {
-    const float kp = std::max (kPos, 0.05f);
-    const float kn = std::max (kNeg, 0.05f);
-    const float a = x + bias;
-    const float k = a >= 0.0f ? kp : kn;
+    const T kp = maxOf (kPos, T (0.05f));
+    const T kn = maxOf (kNeg, T (0.05f));
+    const T a = x + bias;
+    const T k = whereNonNegative (a, kp, kn);
     const auto t = fastTanh4 (k * a, k, kp * bias, kp);
-    const float shaped = t.a / std::max (0.05f, t.b);
-    return shaped - t.c / std::max (0.05f, t.d);
+    const T shaped = t.a / maxOf (T (0.05f), t.b);
+    return shaped - t.c / maxOf (T (0.05f), t.d);
 }
 
 // One-pole DC blocker on the mode state's DC slots.
-inline float dcBlockSample (float* modeState, float pole, float x) noexcept
+template <typename T>
+inline T dcBlockSample (T* modeState, float pole, T x) noexcept
 {
-    const float v = clampUnit (x);
-    const float y = pole * modeState[dcOutputState] + (v - modeState[dcInputState]);
+    const T v = clampUnit (x);
+    const T y = pole * modeState[dcOutputState] + (v - modeState[dcInputState]);
     modeState[dcInputState] = v;
     modeState[dcOutputState] = y;
     return y;
 }
 
 // Short one-pole memory: s = (1 - c) v + c s.
-inline float memorySample (float& s, float c, float v) noexcept
+template <typename T>
+inline T memorySample (T& s, float c, T v) noexcept
 {
     s = (1.0f - c) * v + c * s;
     return s;
 }
 
 // The static curve and short memories of one mode, before the tone filters. q is the pushed input
-// in [-3, 3], z the same clamped to [-1, 1], envelope in [0, 1], slew the input's slope.
-template <int Mode>
-inline float modeCurve (float q, float z, float envelope, float slew,
-                        const ModeShaperCoefficients& c, const ShaperSettings& s, float* st) noexcept
+// in [-3, 3], z the same clamped to [-1, 1], envelope in [0, 1], slew the input's slope. T is float
+// for one channel or StereoValue for both at once (the same operations lane by lane).
+template <int Mode, typename T>
+inline T modeCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
 {
     const float U = c.driveAmount;
-    const float R = envelope;
+    const T R = envelope;
 
     if constexpr (Mode == 0) // Hard
     {
@@ -130,25 +136,25 @@ inline float modeCurve (float q, float z, float envelope, float slew,
     }
     else if constexpr (Mode == 1) // Soft
     {
-        const float h = fastTanh (c.gainPos * q) / c.normPos;
+        const T h = fastTanh (c.gainPos * q) / c.normPos;
         return 0.25f * fastTanh ((0.75f * U + 1.05f) * h) + 0.75f * h;
     }
     else if constexpr (Mode == 2) // Tube
     {
-        const float o = s.dynamicBias ? (0.25f * U + 0.12f) * R : 0.0f;
-        const float bias = (s.dynamicBias ? (0.075f * U + 0.025f) * R : 0.0f) + (s.staticBias ? 0.045f : 0.0f);
-        const float m = biasedAsymmetricTanh (q, bias, 2.4f * U + 2.0f + o, 3.6f * U + 2.8f + 1.35f * o);
+        const T o = s.dynamicBias ? T ((0.25f * U + 0.12f) * R) : T (0.0f);
+        const T bias = (s.dynamicBias ? T ((0.075f * U + 0.025f) * R) : T (0.0f)) + (s.staticBias ? 0.045f : 0.0f);
+        const T m = biasedAsymmetricTanh (q, bias, 2.4f * U + 2.0f + o, 3.6f * U + 2.8f + 1.35f * o);
         return dcBlockSample (st, s.dcBlockerPole, m);
     }
     else if constexpr (Mode == 3) // Tape
     {
-        const float lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
-        float u = q + (0.35f * U + 0.12f) * (q - lp);
+        const T lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
+        T u = q + (0.35f * U + 0.12f) * (q - lp);
 
         if (s.memory)
             u += (0.12f * U + 0.025f) * memorySample (st[memoryState], c.memoryCoefficient, u);
 
-        float t = fastAtan (c.gainPos * u) / c.normPos;
+        T t = fastAtan (c.gainPos * u) / c.normPos;
 
         if (s.slew)
         {
@@ -162,24 +168,24 @@ inline float modeCurve (float q, float z, float envelope, float slew,
     }
     else if constexpr (Mode == 4) // Diode
     {
-        const float bias = (s.dynamicBias ? (0.045f * U + 0.015f) * R : 0.0f)
-                         + (s.staticBias ? 0.035f * U + 0.018f : 0.0f);
-        const float a = asymmetricTanhWithBias (c, q, bias);
+        const T bias = (s.dynamicBias ? T ((0.045f * U + 0.015f) * R) : T (0.0f))
+                     + (s.staticBias ? 0.035f * U + 0.018f : 0.0f);
+        const T a = asymmetricTanhWithBias (c, q, bias);
         const float w = 0.22f * U + 0.18f;
         return dcBlockSample (st, s.dcBlockerPole, (1.0f - w) * a + w * z);
     }
     else if constexpr (Mode == 5) // FET
     {
-        const float P = s.transient ? std::clamp ((5.0f * U + 3.0f) * slew * s.transientAmount, 0.0f, 1.0f) : 0.0f;
-        const float kp = 5.0f * P + 3.0f + 4.0f * U + (s.dynamicBias ? (0.35f * U + 0.35f) * R : 0.0f);
-        const float bias = (s.dynamicBias ? (0.035f * U + 0.01f) * R : 0.0f)
-                         + (s.staticBias ? 0.045f * U + 0.025f : 0.0f);
-        const float m = biasedAsymmetricTanh (q, bias, kp, (0.25f * U + 1.0f) * kp);
+        const T P = s.transient ? clampTo ((5.0f * U + 3.0f) * slew * s.transientAmount, 0.0f, 1.0f) : T (0.0f);
+        const T kp = 5.0f * P + 3.0f + 4.0f * U + (s.dynamicBias ? T ((0.35f * U + 0.35f) * R) : T (0.0f));
+        const T bias = (s.dynamicBias ? T ((0.035f * U + 0.01f) * R) : T (0.0f))
+                     + (s.staticBias ? 0.045f * U + 0.025f : 0.0f);
+        const T m = biasedAsymmetricTanh (q, bias, kp, (0.25f * U + 1.0f) * kp);
         return dcBlockSample (st, s.dcBlockerPole, m);
     }
     else if constexpr (Mode == 6) // Iron
     {
-        const float n = std::clamp ((1.8f * U + 1.4f) * R, 0.0f, 1.0f);
+        const T n = clampTo ((1.8f * U + 1.4f) * R, 0.0f, 1.0f);
 
         if (s.memory)
         {
@@ -187,46 +193,47 @@ inline float modeCurve (float q, float z, float envelope, float slew,
             st[memoryState] = (0.25f * n + q) * (1.0f - cm) + cm * st[memoryState];
         }
 
-        const float D = st[memoryState];
-        const float W = std::max (0.05f, 2.5f * U + 2.1f + 0.35f * n);
-        float B = fastTanh (((0.18f * U + 0.08f) * D + q) * W) / std::max (0.05f, fastTanh (W));
-        B += (1.0f - std::abs (B)) * (0.1f * U + 0.025f) * D;
+        const T D = st[memoryState];
+        const T W = maxOf (T (0.05f), 2.5f * U + 2.1f + 0.35f * n);
+        const auto t = fastTanh2 (((0.18f * U + 0.08f) * D + q) * W, W);
+        T B = t.first / maxOf (T (0.05f), t.second);
+        B += (1.0f - absOf (B)) * (0.1f * U + 0.025f) * D;
         return clampUnit (B);
     }
     else if constexpr (Mode == 7) // Console
     {
-        const float a = fastTanh (c.gainPos * q) / c.normPos;
-        const float M = s.transient ? std::clamp ((4.0f * U + 2.0f) * slew * s.transientAmount, 0.0f, 1.0f) : 0.0f;
-        const float L = std::clamp (0.28f * U + 0.42f + 0.18f * M, 0.0f, 1.0f);
-        float G = (1.0f - L) * a + L * z;
+        const T a = fastTanh (c.gainPos * q) / c.normPos;
+        const T M = s.transient ? clampTo ((4.0f * U + 2.0f) * slew * s.transientAmount, 0.0f, 1.0f) : T (0.0f);
+        const T L = clampTo (0.28f * U + 0.42f + 0.18f * M, 0.0f, 1.0f);
+        T G = (1.0f - L) * a + L * z;
 
         if (s.memory)
-            G += (1.0f - std::abs (G)) * (0.045f * U + 0.012f) * memorySample (st[memoryState], c.memoryCoefficient, G);
+            G += (1.0f - absOf (G)) * (0.045f * U + 0.012f) * memorySample (st[memoryState], c.memoryCoefficient, G);
 
         return clampUnit (G);
     }
     else if constexpr (Mode == 8) // Exciter
     {
-        const float lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
+        const T lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
         const float K = std::clamp (s.exciterAmount, 0.0f, 1.0f);
-        const float H = fastTanh (((0.45f * K + 0.15f + 0.65f * U) * (q - lp) + q) * c.gainPos) / c.normPos
-                      - (0.31f * K + 0.08f + 0.28f * U) * (q - lp);
+        const T H = fastTanh (((0.45f * K + 0.15f + 0.65f * U) * (q - lp) + q) * c.gainPos) / c.normPos
+                  - (0.31f * K + 0.08f + 0.28f * U) * (q - lp);
         return clampUnit (H);
     }
     else // Crush
     {
         static_assert (Mode == 9, "ten clip modes");
-        const float b = (s.staticBias ? 0.12f * U + 0.09f : 0.0f) + (s.dynamicBias ? (0.055f * U + 0.02f) * R : 0.0f);
-        float a = std::abs (q) * (0.38f * U + std::clamp (s.rectifierAmount, 0.0f, 0.5f)
-                                  + (s.dynamicBias ? 0.18f * R * U + 0.08f * R : 0.0f))
-                + q + b;
+        const T b = (s.staticBias ? 0.12f * U + 0.09f : 0.0f) + (s.dynamicBias ? T ((0.055f * U + 0.02f) * R) : T (0.0f));
+        T a = absOf (q) * (0.38f * U + std::clamp (s.rectifierAmount, 0.0f, 0.5f)
+                           + (s.dynamicBias ? T (0.18f * R * U + 0.08f * R) : T (0.0f)))
+            + q + b;
 
         if (s.memory)
             a += (0.18f * U + 0.05f) * memorySample (st[memoryState], c.memoryCoefficient, a);
 
-        const float g = a >= 0.0f ? fastTanh (c.gainPos * a) / c.normPos : fastTanh (c.gainNeg * a) / c.normNeg;
+        const T g = signedTanhRatio<true> (a, c.gainPos, c.normPos, c.gainNeg, c.normNeg);
         const float w = 0.35f * U + 0.2f;
-        const float m = (1.0f - w) * (g - fastTanh (c.gainPos * b) / c.normPos) + w * z;
+        const T m = (1.0f - w) * (g - fastTanh (c.gainPos * b) / c.normPos) + w * z;
         return dcBlockSample (st, s.dcBlockerPole, m);
     }
 }

@@ -158,6 +158,20 @@ forcedinline float ClipStage::shapeCurve (float x, const ModeShaperCoefficients&
     return modeCurve<Mode> (q, clampUnit (q), R, slew, c, settings, state.modeState[ch][Mode]);
 }
 
+#if VANTORELLI_FAST_MATH_SSE
+// shapeCurve for left and right at once; st holds the mode's state of both channels.
+template <int Mode>
+forcedinline StereoValue ClipStage::shapeCurveStereo (StereoValue x, const ModeShaperCoefficients& c, StereoValue envelope,
+                                                      StereoValue slew, StereoValue mismatchFactor,
+                                                      const ShaperSettings& settings, StereoValue* st) noexcept
+{
+    const StereoValue R = clampTo (envelope, 0.0f, 1.0f);
+    const float U = c.driveAmount;
+    const StereoValue q = clampTo (x * mismatchFactor * (1.0f + U * settings.saturationPush), -3.0f, 3.0f);
+    return modeCurve<Mode> (q, clampUnit (q), R, slew, c, settings, st);
+}
+#endif
+
 // The mode's tone filters after the curve, the wet/dry mix and the trim.
 template <int Mode>
 forcedinline float ClipStage::toneAndMix (float x, float y, float wet, float drive, float trimGain, int ch) noexcept
@@ -474,6 +488,13 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
     ChunkBuffers chunk;
 #if VANTORELLI_STEREO_BIQUAD
     const bool stereoPassAllowed = stereo && dcBlock.isAtRest();
+
+    // Stereo curves run both channels on one register, with the mode's state of both in locals.
+    const float mismatch = std::clamp (settings.stereoMismatch, -0.05f, 0.05f);
+    const StereoValue mismatchFactor = StereoValue::of (1.0f + mismatch * 1.0f, 1.0f + mismatch * -1.0f);
+    StereoValue stereoState[numModeStateSlots];
+    for (int slot = 0; slot < numModeStateSlots; ++slot)
+        stereoState[slot] = StereoValue::of (state.modeState[0][Mode][slot], state.modeState[1][Mode][slot]);
 #endif
 
     for (int j0 = 0; j0 < ctx.numHostSamples; j0 += hostPerChunk)
@@ -521,6 +542,17 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 
                 if (shaped)
                 {
+#if VANTORELLI_STEREO_BIQUAD
+                    if (stereo)
+                    {
+                        const auto curve = shapeCurveStereo<Mode> (StereoValue (pair), c,
+                                                                   StereoValue::of (detector.envelopeL, detector.envelopeR),
+                                                                   StereoValue::of (slope.left, slope.right),
+                                                                   mismatchFactor, settings, stereoState);
+                        _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curve.v);
+                        continue;
+                    }
+#endif
                     chunk.curve[n][0] = shapeCurve<Mode> (normalisedL, c, detector.envelopeL, slope.left, 0, settings);
 
                     if (stereo)
@@ -538,6 +570,14 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
             finishChunk<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
     }
 
+#if VANTORELLI_STEREO_BIQUAD
+    if (stereo)
+        for (int slot = 0; slot < numModeStateSlots; ++slot)
+        {
+            state.modeState[0][Mode][slot] = stereoState[slot].left();
+            state.modeState[1][Mode][slot] = stereoState[slot].right();
+        }
+#endif
     storeDetector (detector);
 }
 template <int Mode>
@@ -637,12 +677,12 @@ void ClipStage::finishChunkStereo (BlockContext& ctx, const ChunkBuffers& chunk,
         {
             const int i = j * factor + k;
             const int n = h * factor + k;
-            const __m128 normalised = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (chunk.normalised[n])));
+            const __m128 normalised = loadFloatPair (chunk.normalised[n]);
             __m128 out = normalised;
 
             if (shaped)
             {
-                const __m128 y = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (chunk.curve[n])));
+                const __m128 y = loadFloatPair (chunk.curve[n]);
                 const __m128 y1 = bellAPassThrough ? y : bellA.process (y);
                 __m128 y2 = bellBPassThrough ? y1 : bellB.process (y1);
 
@@ -655,11 +695,14 @@ void ClipStage::finishChunkStereo (BlockContext& ctx, const ChunkBuffers& chunk,
             const __m128 blocked = dc.process (out);
             const __m128 u = clampLanes (_mm_add_ps (out, _mm_mul_ps (_mm_sub_ps (blocked, out), enable)), minusOne, one);
 
-            // Gain reduction where the input was beyond the ceiling.
+            // Gain reduction where the input was beyond the ceiling (the division only then).
             const __m128 magnitude = _mm_andnot_ps (signMask, normalised);
-            const __m128 ratio = _mm_div_ps (_mm_add_ps (_mm_andnot_ps (signMask, u), tiny), _mm_add_ps (magnitude, tiny));
             const __m128 over = _mm_cmpgt_ps (magnitude, one);
-            minimumRatio = _mm_or_ps (_mm_and_ps (over, _mm_min_ps (ratio, minimumRatio)), _mm_andnot_ps (over, minimumRatio));
+            if (_mm_movemask_ps (over) != 0)
+            {
+                const __m128 ratio = _mm_div_ps (_mm_add_ps (_mm_andnot_ps (signMask, u), tiny), _mm_add_ps (magnitude, tiny));
+                minimumRatio = _mm_or_ps (_mm_and_ps (over, _mm_min_ps (ratio, minimumRatio)), _mm_andnot_ps (over, minimumRatio));
+            }
 
             __m128 result = _mm_mul_ps (u, ceiling);
 

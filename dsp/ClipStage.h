@@ -144,6 +144,11 @@ private:
     template <int Mode>
     float shapeCurve (float x, const ModeShaperCoefficients& c, float envelope, float slew, int ch,
                       const ShaperSettings& settings) noexcept;
+#if VANTORELLI_FAST_MATH_SSE
+    template <int Mode>
+    StereoValue shapeCurveStereo (StereoValue x, const ModeShaperCoefficients& c, StereoValue envelope, StereoValue slew,
+                                  StereoValue mismatchFactor, const ShaperSettings& settings, StereoValue* st) noexcept;
+#endif
     template <int Mode>
     float toneAndMix (float x, float y, float wet, float drive, float trimGain, int ch) noexcept;
     float finishSample (float normalised, float u, int channel, float ceiling, BlockContext& context) noexcept;

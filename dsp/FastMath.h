@@ -40,6 +40,13 @@ inline __m128 clampLanes (__m128 v, __m128 lo, __m128 hi) noexcept
     return _mm_max_ps (lo, _mm_min_ps (hi, v));
 }
 
+// Two adjacent floats into the low lanes, the upper two zero. __m64 may alias any object, so this
+// is the well-defined form of a 64-bit load from a float pair.
+inline __m128 loadFloatPair (const float* p) noexcept
+{
+    return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p));
+}
+
 // fastTanh on four lanes, each with the scalar function's operations in the same order.
 inline __m128 fastTanh (__m128 x) noexcept
 {

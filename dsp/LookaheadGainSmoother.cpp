@@ -1,12 +1,14 @@
 #include "dsp/LookaheadGainSmoother.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vantorelli
 {
 namespace
 {
 constexpr int minimumLookahead = 13;
+constexpr float infinity = std::numeric_limits<float>::infinity();
 }
 
 LookaheadGainSmoother::LookaheadGainSmoother()
@@ -16,22 +18,20 @@ LookaheadGainSmoother::LookaheadGainSmoother()
 
 void LookaheadGainSmoother::prepare (int lookahead)
 {
-    const int l = std::max (minimumLookahead, lookahead);
-    std::size_t capacity = 1;
-    while (capacity < static_cast<std::size_t> (l - 10))
-        capacity *= 2;
-    queue.assign (capacity, QueueEntry { 0, 1.0f });
-    queueMask = capacity - 1;
-    window.assign (static_cast<std::size_t> (l - 11), 1.0f);
+    const auto n = static_cast<std::size_t> (std::max (minimumLookahead, lookahead) - 11);
+    blockTargets.assign (n, 1.0f);
+    suffixMinimum.assign (n + 1, infinity);
+    window.assign (n, 1.0f);
     reset();
 }
 
 void LookaheadGainSmoother::reset() noexcept
 {
     gain = 1.0f;
-    queueHead = 0;
-    queueSize = 0;
-    sampleCounter = 0;
+    std::fill (blockTargets.begin(), blockTargets.end(), 1.0f);
+    std::fill (suffixMinimum.begin(), suffixMinimum.end(), infinity);
+    prefixMinimum = infinity;
+    blockPosition = 0;
     std::fill (window.begin(), window.end(), 1.0f);
     windowPosition = 0;
     windowSum = static_cast<double> (window.size());
@@ -47,11 +47,12 @@ void LookaheadGainSmoother::processTogether (LookaheadGainSmoother* const (&smoo
 {
     struct Local
     {
-        QueueEntry* q;
+        float* targets;
+        float* suffix;
         float* w;
-        std::uint64_t mask, n, head, tail, counter, position;
+        std::uint64_t n, blockPosition, position;
         double length, sum;
-        float g;
+        float prefix, g;
     };
 
     Local local[count];
@@ -59,8 +60,8 @@ void LookaheadGainSmoother::processTogether (LookaheadGainSmoother* const (&smoo
     {
         auto& m = *smoothers[s];
         const std::uint64_t n = m.window.size();
-        local[s] = { m.queue.data(), m.window.data(), m.queueMask, n, m.queueHead, m.queueHead + m.queueSize,
-                     m.sampleCounter, m.windowPosition, static_cast<double> (n), m.windowSum, m.gain };
+        local[s] = { m.blockTargets.data(), m.suffixMinimum.data(), m.window.data(), n, m.blockPosition,
+                     m.windowPosition, static_cast<double> (n), m.windowSum, m.prefixMinimum, m.gain };
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -70,20 +71,25 @@ void LookaheadGainSmoother::processTogether (LookaheadGainSmoother* const (&smoo
             auto& l = local[s];
             const float target = targetGains[s][i];
 
-            // The target n samples old leaves the front (the entries' indices differ, so at most one
-            // can be due).
-            if (l.head != l.tail && l.counter - l.q[l.head & l.mask].sampleIndex >= l.n)
-                ++l.head;
+            // The window's minimum: the newer of two equal values wins.
+            l.targets[l.blockPosition] = target;
+            l.prefix = target <= l.prefix ? target : l.prefix;
+            const float older = l.suffix[l.blockPosition + 1];
+            const float minimum = l.prefix <= older ? l.prefix : older;
 
-            // Targets at or above the new one can never be the minimum again.
-            while (l.head != l.tail && l.q[(l.tail - 1) & l.mask].value >= target)
-                --l.tail;
+            if (++l.blockPosition == l.n)
+            {
+                float m = infinity;
+                for (std::uint64_t k = l.n; k-- > 0;)
+                {
+                    m = l.targets[k] < m ? l.targets[k] : m;
+                    l.suffix[k] = m;
+                }
+                l.blockPosition = 0;
+                l.prefix = infinity;
+            }
 
-            l.q[l.tail & l.mask] = { l.counter, target };
-            ++l.tail;
-            ++l.counter;
-
-            l.g = std::min (releaseCoefficient * l.g + (1.0f - releaseCoefficient), l.q[l.head & l.mask].value);
+            l.g = std::min (releaseCoefficient * l.g + (1.0f - releaseCoefficient), minimum);
 
             // The difference is taken in double, where it is exact, so the running sum does not drift.
             l.sum += static_cast<double> (l.g) - static_cast<double> (l.w[l.position]);
@@ -97,9 +103,8 @@ void LookaheadGainSmoother::processTogether (LookaheadGainSmoother* const (&smoo
     {
         auto& m = *smoothers[s];
         const auto& l = local[s];
-        m.queueHead = l.head;
-        m.queueSize = l.tail - l.head;
-        m.sampleCounter = l.counter;
+        m.blockPosition = l.blockPosition;
+        m.prefixMinimum = l.prefix;
         m.windowPosition = l.position;
         m.windowSum = l.sum;
         m.gain = l.g;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vantorelli
@@ -13,8 +14,7 @@ class LookaheadGainSmoother
 public:
     LookaheadGainSmoother();
 
-    // Sizes the queue (room for lookahead - 10 entries) and the averaging window (lookahead - 11
-    // values) and resets. Allocates; lookahead below 13 is taken as 13.
+    // Sizes the minimum's blocks and the averaging window (lookahead - 11 values each) and resets. Allocates; lookahead below 13 is taken as 13.
     void prepare (int lookahead);
 
     void reset() noexcept;
@@ -31,20 +31,23 @@ public:
 
     int getWindowLength() const noexcept { return static_cast<int> (window.size()); }
 
-    // The queue's entries are recorded as ages relative to the sample counter.
+    // At rest every target is the same: the current block's running minimum is then empty
+    // (infinity) at the block's start and that target anywhere else.
     template <typename Visitor>
     void visitRestState (Visitor& v) noexcept
     {
-        v (gain), v (windowSum), v (queueHead), v (queueSize);
+        const auto n = blockTargets.size();
+        v (gain), v (windowSum);
         v.uniform (window.data(), window.size());
         v.position (windowPosition, window.size(), 1);
-        for (std::uint64_t k = 0; k < v.bound (queueSize, queueMask + 1); ++k)
-        {
-            auto& entry = queue[(queueHead + k) & queueMask];
-            v (sampleCounter - entry.sampleIndex), v (entry.value);
-            v.counter (entry.sampleIndex, 1);
-        }
-        v.counter (sampleCounter, 1);
+        v.uniform (blockTargets.data(), n);
+        v.uniform (suffixMinimum.data(), n);
+        v (suffixMinimum.back());
+        v (blockPosition == 0 ? prefixMinimum == std::numeric_limits<float>::infinity() : prefixMinimum == blockTargets[0]);
+        v.position (blockPosition, n, 1);
+        v.evolve ([this] (int) {
+            prefixMinimum = blockPosition == 0 ? std::numeric_limits<float>::infinity() : blockTargets[0];
+        });
     }
 
 private:
@@ -53,20 +56,14 @@ private:
                                  const float* const (&targetGains)[count], float* const (&gains)[count],
                                  int numSamples, float releaseCoefficient) noexcept;
 
-    struct QueueEntry
-    {
-        std::uint64_t sampleIndex;
-        float value;
-    };
-
-    // Monotonic queue of the targets of the last n samples, front = minimum; it never holds more
-    // than n entries. Its storage is rounded up to a power of two so that positions can run on
-    // and be masked.
-    std::vector<QueueEntry> queue;
-    std::uint64_t queueMask = 0;
-    std::uint64_t queueHead = 0; // position of the front; positions only grow
-    std::uint64_t queueSize = 0;
-    std::uint64_t sampleCounter = 0;
+    // Sliding minimum without branches (van Herk / Gil-Werman): the targets arrive in blocks of n.
+    // The window's part in the current block is its running minimum, the part in the previous
+    // block a suffix minimum of that block, computed once when the block completed. Ties go to the
+    // newer target, as a monotonic queue would keep it.
+    std::vector<float> blockTargets;  // the current block's targets so far
+    std::vector<float> suffixMinimum; // n + 1 entries, the last +infinity (no previous-block part)
+    float prefixMinimum = 0.0f;
+    std::uint64_t blockPosition = 0;
     std::vector<float> window;
     std::uint64_t windowPosition = 0;
     double windowSum = 0.0;

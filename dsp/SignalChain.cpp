@@ -185,24 +185,26 @@ int SignalChain::prepareOversampling (double sampleRate, int maximumExpectedSamp
     chainChannels = std::max (1, totalOutputChannels);
     maxSubBlockSamples = std::max (8192, maximumExpectedSamplesPerBlock);
 
+    // JUCE's oversamplers give the latency figures; the stereo ones, with the same filters and
+    // arithmetic, do the processing.
     using Oversampling = juce::dsp::Oversampling<float>;
     constexpr auto iir = Oversampling::filterHalfBandPolyphaseIIR;
+    const auto addStage = [iir] (Oversampling& os, const HalfBandDesign& d) {
+        os.addOversamplingStage (iir, d.normalisedTransitionWidthUp, d.stopbandAmplitudeDbUp,
+                                 d.normalisedTransitionWidthDown, d.stopbandAmplitudeDbDown);
+    };
 
     auto twoTimes = std::make_unique<Oversampling> (static_cast<size_t> (chainChannels));
-    twoTimes->addOversamplingStage (iir, 0.05f, -90.0f, 0.06f, -75.0f);
+    addStage (*twoTimes, halfBandDesigns[0]);
 
     auto fourTimes = std::make_unique<Oversampling> (static_cast<size_t> (chainChannels));
-    fourTimes->addOversamplingStage (iir, 0.05f, -90.0f, 0.06f, -75.0f);
-    fourTimes->addOversamplingStage (iir, 0.1f, -80.0f, 0.12f, -65.0f);
-
-    for (auto* os : { twoTimes.get(), fourTimes.get() })
-    {
-        os->initProcessing (static_cast<size_t> (maxSubBlockSamples));
-        os->reset();
-    }
+    addStage (*fourTimes, halfBandDesigns[0]);
+    addStage (*fourTimes, halfBandDesigns[1]);
 
     oversampler2x = std::move (twoTimes);
     oversampler4x = std::move (fourTimes);
+    stereoOversampler2x.prepare (chainChannels, maxSubBlockSamples, halfBandDesigns, 1);
+    stereoOversampler4x.prepare (chainChannels, maxSubBlockSamples, halfBandDesigns, 2);
 
     activeOversamplingChoice = readOversamplingChoice (0);
     activeOversamplingFactor = getFactorForChoice (activeOversamplingChoice);
@@ -391,8 +393,14 @@ void SignalChain::resetOutputFilters() noexcept
 void SignalChain::resetActiveOversampler() noexcept
 {
     silence.leave();
-    if (auto* os = getOversampler (activeOversamplingFactor))
+    if (auto* os = getStereoOversampler (activeOversamplingFactor))
         os->reset();
+}
+
+void SignalChain::resetOversamplers() noexcept
+{
+    stereoOversampler2x.reset();
+    stereoOversampler4x.reset();
 }
 
 void SignalChain::resetDsp() noexcept
@@ -400,9 +408,7 @@ void SignalChain::resetDsp() noexcept
     silence.leave();
     resetClipStage (static_cast<float> (std::max (1, activeOversamplingFactor) * chainSampleRate));
     resetOutputFilters();
-    for (auto* os : { oversampler2x.get(), oversampler4x.get() })
-        if (os != nullptr)
-            os->reset();
+    resetOversamplers();
     resetDelayLines();
     recoveryFadeRamp.setCurrentAndTargetValue (1.0f);
 }
@@ -545,7 +551,7 @@ void SignalChain::processSubBlock (juce::AudioBuffer<float>& block) noexcept
     if (outputWasBad || silenced)
         silence.leave();
     else
-        silence.confirm (*this, block, activeOversamplingFactor > 1);
+        silence.confirm (*this, block);
 
     if (silenced)
     {
@@ -710,7 +716,7 @@ void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
 
 bool SignalChain::processOversampled (juce::AudioBuffer<float>& block, int factor) noexcept
 {
-    auto* oversampler = (factor == 2 || factor == 4) ? getOversampler (factor) : nullptr;
+    auto* oversampler = getStereoOversampler (factor);
     if (oversampler == nullptr)
         return processAtHostRate (block);
 
@@ -718,7 +724,7 @@ bool SignalChain::processOversampled (juce::AudioBuffer<float>& block, int facto
     const int c = block.getNumChannels();
     if (n == 0 || c == 0)
         return true;
-    if (n > maxSubBlockSamples || c != chainChannels)
+    if (n > maxSubBlockSamples || c != chainChannels || c != oversampler->getNumChannels())
         return false;
 
     runPreStage (block);
@@ -730,15 +736,12 @@ bool SignalChain::processOversampled (juce::AudioBuffer<float>& block, int facto
         oversampler->reset();
         return false;
     }
-    noteOversamplerData (upBlock);
 
     const double rate = currentHostRate();
     clipStage.processClipStage (upBlock, static_cast<float> (factor * rate), factor, n, ceilingPerSample, drivePerSample,
                                 clipModeIndex, dualMonoOn, tuning, nullptr, nullptr);
 
-    noteOversamplerData (upBlock);
     oversampler->processSamplesDown (hostBlock);
-    noteOversamplerData (hostBlock);
     applyCeilingLimiter (block);
     return true;
 }

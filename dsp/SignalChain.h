@@ -6,6 +6,7 @@
 #include "dsp/DspTuning.h"
 #include "dsp/LatencyRecord.h"
 #include "dsp/SilenceAtRest.h"
+#include "dsp/StereoOversampler.h"
 #include "dsp/StuckOutputDetector.h"
 #include "dsp/TptFilter.h"
 #include "dsp/TruePeakLimiter.h"
@@ -122,6 +123,11 @@ public:
     int getOversamplerLatency (int factor) const noexcept;
     int getActiveOversamplerLatency() const noexcept { return getOversamplerLatency (activeOversamplingFactor); }
     juce::dsp::Oversampling<float>* getOversampler (int factor) const noexcept;
+    StereoOversampler* getStereoOversampler (int factor) noexcept;
+
+    // The half-band stages: the first for 2x, both for 4x.
+    static constexpr HalfBandDesign halfBandDesigns[2] = { { 0.05f, -90.0f, 0.06f, -75.0f },
+                                                           { 0.1f, -80.0f, 0.12f, -65.0f } };
 
     //==============================================================================
     // Read by the message thread's latency hand-off.
@@ -200,7 +206,6 @@ private:
 
     void readFrameControls() noexcept;
     bool answerFromRest (juce::AudioBuffer<float>& block) noexcept;
-    void noteOversamplerData (const juce::dsp::AudioBlock<float>& data) noexcept;
     void measureRestState();
     bool outputFiltersAreOut() const noexcept;
     void runOutputFiltersOnSilence (int numSamples) noexcept;
@@ -211,6 +216,7 @@ private:
     void applyPostClipMidSide (float* left, float* right, int numSamples) const noexcept;
     void resetOutputFilters() noexcept;
     void resetActiveOversampler() noexcept;
+    void resetOversamplers() noexcept;
     void startRecoveryFadeIn() noexcept;
     int getDryAlignmentDelay() const noexcept;
     void writePeakMeters (const juce::AudioBuffer<float>& block) noexcept;
@@ -242,6 +248,7 @@ private:
     //==============================================================================
     // Oversampling and latency.
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler2x, oversampler4x;
+    StereoOversampler stereoOversampler2x, stereoOversampler4x;
     int activeOversamplingChoice = 0;
     int activeOversamplingFactor = 1;
     int activeOversamplerLatency = 0;

@@ -5,13 +5,6 @@
 // of state as it was before (SilenceAtRest::watch / confirm in processSubBlock); from then on a
 // silent sub-block whose length the proof covers, under unchanged controls, gets the same constant
 // output and moves the rings and counters on as the stages would have.
-//
-// JUCE's oversampler keeps its filter state private. Its polyphase all-pass sections snap any state
-// within 1e-8 of zero to exactly zero after every call, and fed exact zeros a zero state stays zero
-// and gives exact zeros. So the oversampled rest point is taken only when, over the whole watched
-// block, what went into the oversampler (the pre-stage output and the clip stage's output) and what
-// came out of it (the up-sampled block and the down-sampled block) were all exact zeros: its state
-// is then zero, and skipping it at rest leaves it exactly where processing would.
 namespace vantorelli
 {
 template <typename Visitor>
@@ -53,6 +46,8 @@ void SignalChain::visitRestState (Visitor& v) noexcept
     }
     if (filtersFree)
         v.evolve ([this] (int numSamples) { runOutputFiltersOnSilence (numSamples); });
+    auto* oversampler = getStereoOversampler (activeOversamplingFactor);
+    (oversampler != nullptr ? *oversampler : stereoOversampler4x).visitRestState (v, oversampler != nullptr);
     clipStage.visitRestState (v, chainChannels, std::max (1, activeOversamplingFactor));
     truePeakLimiter.visitRestState (v);
     for (float gain : safetyChannelGains)
@@ -111,18 +106,6 @@ void SignalChain::measureRestState()
     rest::Recorder measure (rest::Recorder::Mode::measure, nullptr, 0, false);
     visitRestState (measure);
     silence.prepare (measure.size(), chainChannels);
-}
-
-void SignalChain::noteOversamplerData (const juce::dsp::AudioBlock<float>& data) noexcept
-{
-    if (! silence.isWatching())
-        return;
-
-    const float* channels[2] = {};
-    const int c = std::min (2, static_cast<int> (data.getNumChannels()));
-    for (int ch = 0; ch < c; ++ch)
-        channels[ch] = data.getChannelPointer (static_cast<size_t> (ch));
-    silence.noteOversamplerData (channels, c, static_cast<int> (data.getNumSamples()));
 }
 
 // A silent sub-block (checked by the caller): answered from the rest point when the proof covers its

@@ -43,6 +43,15 @@ int SignalChain::getOversamplerLatency (int factor) const noexcept
     return 0;
 }
 
+StereoOversampler* SignalChain::getStereoOversampler (int factor) noexcept
+{
+    if (factor == 2 && oversampler2x != nullptr)
+        return &stereoOversampler2x;
+    if (factor == 4 && oversampler4x != nullptr)
+        return &stereoOversampler4x;
+    return nullptr;
+}
+
 juce::dsp::Oversampling<float>* SignalChain::getOversampler (int factor) const noexcept
 {
     if (factor == 2)
@@ -213,9 +222,7 @@ void SignalChain::applyPendingOversamplingChoice() noexcept
 
     if (! sameShape)
     {
-        for (auto* os : { oversampler2x.get(), oversampler4x.get() })
-            if (os != nullptr)
-                os->reset();
+        resetOversamplers();
         resetClipStage (static_cast<float> (factor * chainSampleRate));
         resetDelayLines();
     }

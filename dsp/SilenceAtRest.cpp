@@ -38,14 +38,6 @@ bool SilenceAtRest::isExactlySilent (const juce::AudioBuffer<float>& block) noex
     return true;
 }
 
-void SilenceAtRest::noteOversamplerData (const float* const* channels, int numChannels, int numSamples) noexcept
-{
-    if (! watching)
-        return;
-    for (int ch = 0; ch < numChannels; ++ch)
-        oversamplerQuiet = oversamplerQuiet && allBitsClear (channels[ch], numSamples);
-}
-
 bool SilenceAtRest::holdConstantOutput (const juce::AudioBuffer<float>& output) noexcept
 {
     const int n = output.getNumSamples();

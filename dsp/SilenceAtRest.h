@@ -249,20 +249,14 @@ public:
         rest::Recorder recorder (rest::Recorder::Mode::capture, before.data(), before.size(), true);
         chain.visitRestState (recorder);
         watching = recorder.isSettled();
-        oversamplerQuiet = true;
         if (! watching)
             backOff();
     }
 
-    // While watching: the oversampler's data of this block (up-sampled input, clip output, down-
-    // sampled result) must be exact zeros for the rest point to include its hidden state.
-    void noteOversamplerData (const float* const* channels, int numChannels, int numSamples) noexcept;
-
     // After the watched block ran in full: enters (or keeps) the rest point when the state came back
-    // bit for bit, every channel of the output is one constant, and (oversampled) the oversampler
-    // saw and gave only zeros. Otherwise leaves it.
+    // bit for bit and every channel of the output is one constant. Otherwise leaves it.
     template <typename Chain>
-    void confirm (Chain& chain, const juce::AudioBuffer<float>& output, bool oversampled) noexcept
+    void confirm (Chain& chain, const juce::AudioBuffer<float>& output) noexcept
     {
         if (! watching)
         {
@@ -274,7 +268,7 @@ public:
 
         rest::Recorder recorder (rest::Recorder::Mode::compare, before.data(), before.size(), true);
         chain.visitRestState (recorder);
-        if (! recorder.isSettled() || (oversampled && ! oversamplerQuiet) || ! holdConstantOutput (output))
+        if (! recorder.isSettled() || ! holdConstantOutput (output))
             return backOff();
 
         std::swap (before, restState);
@@ -329,6 +323,5 @@ private:
     bool enabled = true;
     bool atRest = false;
     bool watching = false;
-    bool oversamplerQuiet = true;
 };
 } // namespace vantorelli

@@ -7,6 +7,12 @@
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
  #define VANTORELLI_TRUE_PEAK_SSE 1
+ #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+  #include <immintrin.h>
+  // Compiled for AVX2 function by function, called only where the CPU has it (wideKernelsAvailable).
+  #define VANTORELLI_TRUE_PEAK_AVX2 1
+  #define VANTORELLI_AVX2_TARGET __attribute__ ((target ("avx2")))
+ #endif
 #endif
 
 namespace vantorelli
@@ -122,6 +128,66 @@ inline void finishGroup (const float* p, const __m128 (&u)[TruePeakDetector::num
     previousEstimate = lastLane (estimate);
 }
 #endif
+
+#if VANTORELLI_TRUE_PEAK_AVX2
+// The four-lane functions above on eight lanes: the same operations in the same order.
+VANTORELLI_AVX2_TARGET inline __m256 raisedMagnitude8 (__m256 a, __m256 m, __m256 n) noexcept
+{
+    const __m256 signMask = _mm256_set1_ps (-0.0f);
+    const __m256 curvature = _mm256_add_ps (_mm256_sub_ps (a, _mm256_mul_ps (_mm256_set1_ps (2.0f), m)), n);
+    const __m256 spread = _mm256_sub_ps (a, n);
+    const __m256 quotient = _mm256_div_ps (_mm256_mul_ps (spread, spread), _mm256_mul_ps (_mm256_set1_ps (8.0f), curvature));
+    const __m256 vertex = _mm256_andnot_ps (signMask, _mm256_sub_ps (m, quotient));
+    const __m256 magnitude = _mm256_andnot_ps (signMask, m);
+    const __m256 localMaximum = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (magnitude, _mm256_andnot_ps (signMask, a), _CMP_GE_OQ),
+                                                              _mm256_cmp_ps (magnitude, _mm256_andnot_ps (signMask, n), _CMP_GE_OQ)),
+                                               _mm256_cmp_ps (_mm256_mul_ps (m, curvature), _mm256_setzero_ps(), _CMP_LT_OQ));
+    const __m256 raised = _mm256_max_ps (magnitude, vertex);
+    return _mm256_or_ps (_mm256_and_ps (localMaximum, raised), _mm256_andnot_ps (localMaximum, magnitude));
+}
+
+VANTORELLI_AVX2_TARGET inline __m256 previousLanes8 (__m256 v, float first) noexcept
+{
+    const __m256 shifted = _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6));
+    return _mm256_blend_ps (shifted, _mm256_set1_ps (first), 0x01);
+}
+
+VANTORELLI_AVX2_TARGET inline float lastLane8 (__m256 v) noexcept
+{
+    const __m128 high = _mm256_extractf128_ps (v, 1);
+    return _mm_cvtss_f32 (_mm_shuffle_ps (high, high, _MM_SHUFFLE (3, 3, 3, 3)));
+}
+
+// The estimates for count samples (a multiple of eight) whose windows start at p; as phaseSums and
+// finishGroup, eight samples per register, two registers at a time where there are sixteen.
+VANTORELLI_AVX2_TARGET void estimateEights (const float* p, int count, const TruePeakDetector::BlockCoefficients& coefficients,
+                                            float& previousPhase3, float& previousEstimate, float* estimates) noexcept
+{
+    constexpr int phases = TruePeakDetector::numPhases;
+    const auto finish = [&] (const float* q, const __m256 (&u)[phases], float* out) VANTORELLI_AVX2_TARGET {
+        const __m256 b = _mm256_loadu_ps (q + 11);
+        const __m256 c = _mm256_loadu_ps (q + 12);
+        const __m256 estimate = _mm256_max_ps (_mm256_max_ps (raisedMagnitude8 (previousLanes8 (u[2], previousPhase3), b, u[0]),
+                                                              raisedMagnitude8 (b, u[0], u[1])),
+                                               _mm256_max_ps (raisedMagnitude8 (u[0], u[1], u[2]), raisedMagnitude8 (u[1], u[2], c)));
+        _mm256_storeu_ps (out, _mm256_max_ps (previousLanes8 (estimate, previousEstimate), estimate));
+        previousPhase3 = lastLane8 (u[2]);
+        previousEstimate = lastLane8 (estimate);
+    };
+
+    for (int i = 0; i < count; i += 8)
+    {
+        __m256 u[phases] = { _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps() };
+        for (int k = 0; k < TruePeakDetector::numTaps; ++k)
+        {
+            const __m256 x = _mm256_loadu_ps (p + i + k);
+            for (int phase = 0; phase < phases; ++phase)
+                u[phase] = _mm256_add_ps (u[phase], _mm256_mul_ps (_mm256_broadcast_ss (&coefficients.taps[phase][k][0]), x));
+        }
+        finish (p + i, u, estimates + i);
+    }
+}
+#endif
 } // namespace
 
 void TruePeakDetector::designPhaseCoefficients (PhaseCoefficients& coefficients)
@@ -197,8 +263,11 @@ float TruePeakDetector::processSample (float x, const PhaseCoefficients& phaseCo
 }
 
 void TruePeakDetector::processBlock (const float* input, float* estimates, int numSamples,
-                                     const BlockCoefficients& coefficients) noexcept
+                                     const BlockCoefficients& coefficients, bool wide) noexcept
 {
+#if ! VANTORELLI_TRUE_PEAK_AVX2
+    wide = false;
+#endif
     while (numSamples > 0)
     {
         const int chunk = std::min (numSamples, historyLength - historyFill);
@@ -206,6 +275,15 @@ void TruePeakDetector::processBlock (const float* input, float* estimates, int n
         int first = historyFill - (numTaps - 1);
         int i = 0;
 
+#if VANTORELLI_TRUE_PEAK_AVX2
+        if (wide)
+        {
+            const int eights = chunk / 8 * 8;
+            estimateEights (history + first, eights, coefficients, previousPhase3, previousEstimate, estimates);
+            i += eights;
+            first += eights;
+        }
+#endif
 #if VANTORELLI_TRUE_PEAK_SSE
         constexpr int groups = 3;
         for (; i + 4 * groups <= chunk; i += 4 * groups, first += 4 * groups)

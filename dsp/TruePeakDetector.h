@@ -31,9 +31,9 @@ public:
     float processSample (float x, const PhaseCoefficients& phaseCoefficients) noexcept;
 
     // processSample over a block, with identical results: estimates[i] is the result for
-    // input[i]. Four samples at a time where it can.
+    // input[i]. Four samples at a time where it can, eight with wide (only where the CPU has AVX2).
     void processBlock (const float* input, float* estimates, int numSamples,
-                       const BlockCoefficients& coefficients) noexcept;
+                       const BlockCoefficients& coefficients, bool wide = false) noexcept;
 
     template <typename Visitor>
     void visitRestState (Visitor& v) noexcept

@@ -1,5 +1,7 @@
 #include "dsp/TruePeakLimiter.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -67,6 +69,7 @@ void TruePeakLimiter::prepare (double sampleRate)
     releaseCoefficient = static_cast<float> (std::exp (-1.0 / (rate * releaseSeconds)));
     TruePeakDetector::designPhaseCoefficients (phaseCoefficients);
     TruePeakDetector::spreadForBlocks (phaseCoefficients, blockCoefficients);
+    wideKernels = wideKernelsAvailable();
     reset();
 }
 
@@ -100,8 +103,8 @@ void TruePeakLimiter::processStretch (float* left, float* right, const float* ce
                                       BlockGains& smallest) noexcept
 {
     const float* rightIn = right != nullptr ? right : silence;
-    leftDetector.processBlock (left, peaksLeft, numSamples, blockCoefficients);
-    rightDetector.processBlock (rightIn, peaksRight, numSamples, blockCoefficients);
+    leftDetector.processBlock (left, peaksLeft, numSamples, blockCoefficients, wideKernels);
+    rightDetector.processBlock (rightIn, peaksRight, numSamples, blockCoefficients, wideKernels);
 
     const std::uint64_t length = ring.size();
     constexpr std::uint64_t detectorDelay = TruePeakDetector::delaySamples;

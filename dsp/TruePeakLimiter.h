@@ -83,6 +83,7 @@ private:
     std::vector<DelayedFrame> ring;
     std::uint64_t ringIndex = 0; // next entry to read and overwrite, kept inside [0, ring.size())
     float releaseCoefficient = 1.0f;
+    bool wideKernels = false; // the detectors' AVX2 path, chosen in prepare from the CPU
 
     // Work arrays for one stretch of a block: the detectors, the gain computers and the ring each
     // run over the whole stretch in turn, keeping their state in registers.

@@ -5,11 +5,17 @@
 
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #if JUCE_WINDOWS
  #include <windows.h>
  #include <shlobj.h>
  #include <mmsystem.h>
+#else
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace norvix::platform
@@ -77,6 +83,172 @@ juce::File getMakerFolder()
     return base.getChildFile (makerFolderName);
 }
 
+//==============================================================================
+namespace
+{
+    constexpr size_t readChunkBytes = 65536;
+
+   #if JUCE_WINDOWS
+    juce::File realPathOfExisting (const juce::File& file, bool& missing)
+    {
+        missing = false;
+        const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), 0,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+        {
+            const auto error = GetLastError();
+            missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            return {};
+        }
+
+        std::vector<wchar_t> buffer (32768);
+        const auto length = GetFinalPathNameByHandleW (handle, buffer.data(), static_cast<DWORD> (buffer.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        CloseHandle (handle);
+
+        if (length == 0 || length >= buffer.size())
+            return {};
+
+        juce::String path (buffer.data(), static_cast<size_t> (length));
+        if (path.startsWith ("\\\\?\\UNC\\"))
+            path = "\\\\" + path.substring (8);
+        else if (path.startsWith ("\\\\?\\"))
+            path = path.substring (4);
+
+        return juce::File (path);
+    }
+   #else
+    juce::File realPathOfExisting (const juce::File& file, bool& missing)
+    {
+        missing = false;
+        if (char* resolved = realpath (file.getFullPathName().toRawUTF8(), nullptr))
+        {
+            const juce::File result (juce::String::fromUTF8 (resolved));
+            std::free (resolved);
+            return result;
+        }
+
+        missing = errno == ENOENT;
+        return {};
+    }
+   #endif
+} // namespace
+
+juce::File resolveRealPath (const juce::File& file)
+{
+    if (file == juce::File())
+        return {};
+
+    juce::StringArray missingNames;
+    auto head = file;
+
+    for (;;)
+    {
+        bool missing = false;
+        if (auto resolved = realPathOfExisting (head, missing); resolved != juce::File())
+        {
+            for (const auto& name : missingNames)
+                resolved = resolved.getChildFile (name);
+
+            return resolved;
+        }
+
+        const auto parent = head.getParentDirectory();
+        const auto name = head.getFileName();
+        if (! missing || parent == head || name == "." || name == "..")
+            return {};
+
+        missingNames.insert (0, name);
+        head = parent;
+    }
+}
+
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    const auto attributes = GetFileAttributesW (file.getFullPathName().toWideCharPointer());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+   #else
+    struct stat info {};
+    return file != juce::File() && stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
+}
+
+ReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+{
+    data.reset();
+    if (file == juce::File())
+        return ReadResult::failed;
+
+    std::vector<char> chunk (readChunkBytes);
+
+   #if JUCE_WINDOWS
+    if (! isRegularFile (file))
+        return file.exists() ? ReadResult::notARegularFile : ReadResult::failed;
+
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return ReadResult::failed;
+
+    auto result = ReadResult::ok;
+    if (GetFileType (handle) != FILE_TYPE_DISK)
+        result = ReadResult::notARegularFile;
+
+    while (result == ReadResult::ok)
+    {
+        DWORD bytesRead = 0;
+        if (! ReadFile (handle, chunk.data(), static_cast<DWORD> (chunk.size()), &bytesRead, nullptr))
+            result = ReadResult::failed;
+        else if (bytesRead == 0)
+            break;
+        else if (data.getSize() + bytesRead > maxBytes)
+            result = ReadResult::tooLarge;
+        else
+            data.append (chunk.data(), bytesRead);
+    }
+
+    CloseHandle (handle);
+   #else
+    const int fd = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return ReadResult::failed;
+
+    auto result = ReadResult::ok;
+    struct stat info {};
+    if (fstat (fd, &info) != 0)
+        result = ReadResult::failed;
+    else if (! S_ISREG (info.st_mode))
+        result = ReadResult::notARegularFile;
+
+    while (result == ReadResult::ok)
+    {
+        const auto bytesRead = read (fd, chunk.data(), chunk.size());
+        if (bytesRead < 0 && errno == EINTR)
+            continue;
+
+        if (bytesRead < 0)
+            result = ReadResult::failed;
+        else if (bytesRead == 0)
+            break;
+        else if (data.getSize() + static_cast<size_t> (bytesRead) > maxBytes)
+            result = ReadResult::tooLarge;
+        else
+            data.append (chunk.data(), static_cast<size_t> (bytesRead));
+    }
+
+    close (fd);
+   #endif
+
+    if (result != ReadResult::ok)
+        data.reset();
+
+    return result;
+}
+
+//==============================================================================
 std::uint32_t getMillisecondCounter() noexcept
 {
     if (clockOverride().millisecondCounter)
@@ -115,6 +287,7 @@ bool isKeyDown (Key key) noexcept
         case Key::control:           return down (VK_CONTROL);
         case Key::alt:               return down (VK_MENU);
         case Key::command:           return down (VK_CONTROL);
+        case Key::windows:           return down (VK_LWIN) || down (VK_RWIN);
         case Key::leftMouseButton:   return down (VK_LBUTTON);
         case Key::rightMouseButton:  return down (VK_RBUTTON);
         case Key::middleMouseButton: return down (VK_MBUTTON);
@@ -128,6 +301,14 @@ bool isKeyDown (Key key) noexcept
         case Key::control:           return mods.isCtrlDown();
         case Key::alt:               return mods.isAltDown();
         case Key::command:           return mods.isCommandDown();
+        case Key::windows:
+        {
+            // JUCE's X11 key codes: the extended-key flag over the low byte of the keysym
+            // (Super_L 0xffeb, Super_R 0xffec).
+            constexpr int extendedKey = 0x10000000;
+            return juce::KeyPress::isKeyCurrentlyDown (extendedKey | 0xeb)
+                || juce::KeyPress::isKeyCurrentlyDown (extendedKey | 0xec);
+        }
         case Key::leftMouseButton:   return mods.isLeftButtonDown();
         case Key::rightMouseButton:  return mods.isRightButtonDown();
         case Key::middleMouseButton: return mods.isMiddleButtonDown();

@@ -24,6 +24,30 @@ juce::File getMakerFolder();
 inline constexpr const char* makerFolderName = "Norvix";
 
 //==============================================================================
+// Files that anyone may have put in the plug-in's folders: links, pipes, devices, folders.
+
+// The path with every symbolic link (or junction) and every "." and ".." resolved. When the tail
+// of the path does not exist yet, the existing head is resolved and the missing names appended.
+// An empty File when the path cannot be resolved (a link loop, a file used as a folder).
+juce::File resolveRealPath (const juce::File& file);
+
+// A regular file, after following links: never a folder, pipe, socket or device.
+bool isRegularFile (const juce::File& file);
+
+enum class ReadResult
+{
+    ok,
+    notARegularFile,
+    tooLarge,
+    failed
+};
+
+// Reads a whole regular file of at most maxBytes into data. The type is checked on the opened
+// handle and opening never waits, so a pipe in a file's place cannot stall the caller; the cap
+// applies to the bytes read, whatever size the file system reports.
+ReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data);
+
+//==============================================================================
 // Millisecond clocks: a 32-bit wrapping counter and a high-resolution one.
 std::uint32_t getMillisecondCounter() noexcept;
 double getMillisecondCounterHiRes() noexcept;
@@ -47,6 +71,7 @@ enum class Key
     control,
     alt,
     command,
+    windows, // either Windows key (Super on Linux)
     leftMouseButton,
     rightMouseButton,
     middleMouseButton

@@ -87,14 +87,6 @@ bool VantorelliAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
     return layouts.getMainInputChannelSet() == out;
 }
 
-juce::AudioProcessorEditor* VantorelliAudioProcessor::createEditor()
-{
-    loadDefaultPresetIfNeeded();
-
-    // The product editor arrives with its own work; until then hosts get JUCE's generic one.
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 //==============================================================================
 void VantorelliAudioProcessor::bumpStateChangeCounter() noexcept
 {

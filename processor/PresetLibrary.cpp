@@ -1,7 +1,7 @@
 #include "processor/PresetLibrary.h"
 
 #include "platform/Platform.h"
-#include "processor/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 #include "processor/PresetFiles.h"
 #include "processor/SafeXml.h"
 
@@ -368,5 +368,5 @@ bool PresetLibrary::fileMatchesData (const juce::File& file, const void* data, i
 
 bool PresetLibrary::writeFileAtomically (const juce::File& file, const void* data, int size)
 {
-    return size > 0 && vantorelli::AtomicFileWriter::write (file, data, static_cast<size_t> (size));
+    return size > 0 && norvix::platform::AtomicFileWriter::write (file, data, static_cast<size_t> (size));
 }

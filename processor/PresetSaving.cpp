@@ -1,6 +1,6 @@
 #include "processor/PresetSaving.h"
 
-#include "processor/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 
 namespace
 {
@@ -158,7 +158,7 @@ PresetSaveResult writePresetFile (PresetLibrary& library, const juce::File& file
     if (xml == nullptr)
         return failure (7, "Could not serialise preset state.");
 
-    vantorelli::AtomicFileWriter writer (file);
+    norvix::platform::AtomicFileWriter writer (file);
     auto* out = writer.open();
     if (out == nullptr)
         return failure (4, "Failed to open temporary preset file.");

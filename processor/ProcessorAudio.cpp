@@ -74,7 +74,8 @@ void VantorelliAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
 void VantorelliAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    latencyDelayLine.process (buffer, &buffer, getTotalNumInputChannels(), getLatencySamples());
+    // The atomic copy of what the host was told: getLatencySamples() is written on the message thread.
+    latencyDelayLine.process (buffer, &buffer, getTotalNumInputChannels(), chain.getLatencyAppliedToHost());
 }
 
 void VantorelliAudioProcessor::reset()

@@ -15,6 +15,10 @@ Geometry notes:
   o'clock), so each knob points straight up and all its lighting is
   radially symmetric: only the pointer and the knurling turn with it.
 - Fader and selector thumbs are drawn at half their pixel size.
+- Every seat, scale, slot and well is placed from the editor's control
+  rectangles below; `make_images.py --preview DIR` draws the controls and
+  captions over both backgrounds (with and without the rectangles outlined)
+  to check that they line up.
 """
 import math
 import os
@@ -39,6 +43,12 @@ HEADER_H = 64         # dark top strip carrying the logo and the top bar
 
 def font(name, size):
     return ImageFont.truetype(os.path.join(FONTS, name), max(1, int(round(size))))
+
+
+def em_for_height(name, height):
+    """Font size whose ascent plus descent is height: how the editor's labels size their text."""
+    ascent, descent = font(name, 1000).getmetrics()
+    return height * 1000 / (ascent + descent)
 
 
 def rgba(rgb, alpha=255):
@@ -106,13 +116,14 @@ def ellipse(draw, s, cx, cy, r, fill=255):
     draw.ellipse([s(cx - r), s(cy - r), s(cx + r), s(cy + r)], fill=fill)
 
 
-def text_mask(surface, text, font_name, size, cx, cy, tracking=0.0):
-    """Mask of text centred on (cx, cy) in units; tracking in units between glyphs."""
+def text_mask(surface, text, font_name, size, cx, cy, tracking=0.0, align="centre"):
+    """Mask of text on (cx, cy) in units, centred or with its left or right end
+    there; tracking in units between glyphs."""
     def draw_fn(draw, s):
         f = font(font_name, s(size))
         widths = [draw.textlength(ch, font=f) for ch in text]
         total = sum(widths) + s(tracking) * (len(text) - 1)
-        x = s(cx) - total / 2
+        x = s(cx) - {"centre": total / 2, "left": 0, "right": total}[align]
         for ch, cw in zip(text, widths):
             draw.text((x, s(cy)), ch, font=f, fill=255, anchor="lm")
             x += cw + s(tracking)
@@ -156,10 +167,10 @@ def brushed(size, base, spread, seed, streak=64):
 # Backgrounds
 # ---------------------------------------------------------------------------
 
-# Control rectangles of the editor layout (editor pixels).
+# Control rectangles of the editor layout (editor pixels, x, y, width, height).
 INPUT_FADER = (156, 96, 40, 199)
 OUTPUT_FADER = (556, 96, 40, 199)
-FADER_THUMB_H = 39
+FADER_THUMB_H = 39    # fader thumbs are drawn at half their 78 pixel height
 DRIVE_KNOB = (240, 112, 128, 128)
 CEILING_KNOB = (384, 112, 128, 128)
 HPF_KNOB = (144, 336, 64, 64)
@@ -169,13 +180,26 @@ LPF_KNOB = (544, 336, 64, 64)
 GR_METER = (56, 124, 48, 272)
 PEAK_METER = (648, 124, 48, 272)
 CLIP_SELECTOR = (224, 280, 308, 39)
-CLIP_THUMB_RADIUS = 12
+CLIP_THUMB_RADIUS = 12  # the selector's thumb indent
+CLIP_THUMB_W = 24       # its thumb is drawn 24 wide and clamped inside the indented track
 CLIP_MODES = 10
 LOGO_AREA = (32, 0, 128, 64)
+TOP_BAR = (172, 15, 532, 34)   # "<" at 172 to the right edge of "BYP" at 704
+CAPTION_ROW_Y = 420            # centre of the "mid"/"side" captions (408 + 24 / 2)
+
+# The light aluminium plate that carries every captioned control; the dark
+# body around it carries the meters.
+PLATE = (120, 76, 512, 372)
+
+GR_SCALE = ("0.5", "1", "2", "3", "4", "5", "6", "8", "10", "12", "14", "16", "18", "20", "24")
+PEAK_SCALE = ("65", "50", "45", "40", "35", "30", "26", "22", "18", "15", "12", "10", "7", "3", "0.5")
 
 KNOB_START = math.radians(225)
 KNOB_END = math.radians(495)
 KNOB_BODY = 0.80      # knob body radius as a fraction of half the image
+
+ENGRAVE_DARK = (34, 34, 37)
+ENGRAVE_LIGHT = (150, 146, 137)
 
 
 def centre(rect):
@@ -183,104 +207,183 @@ def centre(rect):
     return x + w / 2, y + h / 2
 
 
-def knob_scale(surface, rect, radius, dot, count=11):
-    """Dots around a knob on its travel arc, the end and middle dots larger."""
+def polar(cx, cy, r, a):
+    """Point at angle a (clockwise from twelve o'clock) and radius r."""
+    return cx + r * math.sin(a), cy - r * math.cos(a)
+
+
+def knob_seat(surface, rect, collar, ticks, inner, outer, labels=None):
+    """Machined collar the knob sits in, and a tick scale along its travel."""
     cx, cy = centre(rect)
+    ring = surface.mask(lambda d, s: ellipse(d, s, cx, cy, collar))
+    recess(surface, ring, (26, 26, 28), depth=2)
+    lip = subtract(surface.mask(lambda d, s: ellipse(d, s, cx, cy, collar + 0.8)), ring)
+    surface.paint(lip, (255, 255, 255), 70)
 
-    def draw_fn(draw, s):
-        for i in range(count):
-            a = KNOB_START + (KNOB_END - KNOB_START) * i / (count - 1)
-            x = cx + radius * math.sin(a)
-            y = cy - radius * math.cos(a)
-            big = i in (0, count // 2, count - 1)
-            ellipse(draw, s, x, y, dot * (1.5 if big else 1.0))
-    engrave(surface, surface.mask(draw_fn), (40, 40, 42), 230)
+    def draw_ticks(draw, s):
+        for i in range(ticks):
+            a = KNOB_START + (KNOB_END - KNOB_START) * i / (ticks - 1)
+            major = i % ((ticks - 1) // 2) == 0 if ticks > 11 else i in (0, ticks // 2, ticks - 1)
+            r0 = inner - (1.0 if major else 0.0)
+            r1 = outer + (1.0 if major else 0.0)
+            width = 1.4 if major else 0.9
+            x0, y0 = polar(cx, cy, r0, a)
+            x1, y1 = polar(cx, cy, r1, a)
+            draw.line([s(x0), s(y0), s(x1), s(y1)], fill=255, width=max(1, int(round(s(width)))))
+    engrave(surface, surface.mask(draw_ticks), ENGRAVE_DARK, 235)
+
+    if labels:
+        low, high = labels
+        for text, a in ((low, KNOB_START), (high, KNOB_END)):
+            x, y = polar(cx, cy, outer + 9, a)
+            engrave(surface, text_mask(surface, text, "MontserratMedium.ttf", 9, x, y), ENGRAVE_DARK, 235)
 
 
-def knob_seat(surface, rect):
-    """Soft shadow ring the knob sits in."""
-    cx, cy = centre(rect)
-    r = rect[2] / 2 * KNOB_BODY
-    m = surface.mask(lambda d, s: ellipse(d, s, cx, cy + r * 0.04, r * 1.04))
-    surface.paint(m, (0, 0, 0), 60, blur=surface.scale * 3)
-
-
-def fader_slot(surface, rect):
-    """Slot the fader thumb travels in, with level ticks either side."""
+def fader_slot(surface, rect, numbers_left):
+    """Slot the thumb's centre travels along, with a dB scale beside it."""
     x, y, w, h = rect
     cx = x + w / 2
     top = y + FADER_THUMB_H / 2
     bottom = y + h - FADER_THUMB_H / 2
-    slot = surface.mask(lambda d, s: rounded(d, s, cx - 3, top - 8, 6, bottom - top + 16, 3))
-    recess(surface, slot, (18, 18, 20), depth=2)
+    slot = surface.mask(lambda d, s: rounded(d, s, cx - 3, top - 6, 6, bottom - top + 12, 3))
+    recess(surface, slot, (16, 16, 18), depth=2)
 
     def ticks(draw, s):
-        for i in range(11):
-            ty = top + (bottom - top) * i / 10
-            length = 9 if i % 5 == 0 else 5
+        for i in range(17):
+            ty = top + (bottom - top) * i / 16
+            major = i % 4 == 0
+            length = 7 if major else 4
             for side in (-1, 1):
-                x0 = cx + side * 12
+                x0 = cx + side * 23
                 x1 = x0 + side * length
-                draw.rectangle([s(min(x0, x1)), s(ty - 0.6), s(max(x0, x1)), s(ty + 0.6)], fill=255)
-    engrave(surface, surface.mask(ticks), (40, 40, 42), 220)
+                hw = 0.75 if major else 0.5
+                draw.rectangle([s(min(x0, x1)), s(ty - hw), s(max(x0, x1)), s(ty + hw)], fill=255)
+    engrave(surface, surface.mask(ticks), ENGRAVE_DARK, 230)
+
+    for i, text in enumerate(("+24", "+12", "0", "-12", "-24")):
+        ty = top + (bottom - top) * i / 4
+        if numbers_left:
+            m = text_mask(surface, text, "MontserratMedium.ttf", 8.5, cx - 33, ty, align="right")
+        else:
+            m = text_mask(surface, text, "MontserratMedium.ttf", 8.5, cx + 33, ty, align="left")
+        engrave(surface, m, ENGRAVE_DARK, 235)
 
 
-def meter_well(surface, rect, caption):
+def led_centre_y(rect, row):
+    """Centre of an LED row of the meter (its layout: 15 squares and 14 gaps fill the height)."""
     x, y, w, h = rect
-    well = surface.mask(lambda d, s: rounded(d, s, x - 6, y - 6, w + 12, h + 12, 8))
-    recess(surface, well, (20, 19, 20))
-    cap = text_mask(surface, caption, "MontserratMedium.ttf", 13, x + w / 2, y - 20, tracking=1.5)
-    engrave(surface, cap, CAPTION_BLACK, 220)
+    inner = max(h - 2, 0)
+    k = min(inner / 276, 1)
+    led, gap = 17 * k, 1.5 * k
+    first = (inner - (14 * gap + 15 * led)) / 2 + 1
+    return y + first + row * (led + gap) + led / 2
+
+
+def meter_well(surface, rect, caption, scale, bottom_up, numbers_left):
+    x, y, w, h = rect
+    bezel = surface.mask(lambda d, s: rounded(d, s, x - 7, y - 7, w + 14, h + 14, 9))
+    surface.paint(bezel, (0, 0, 0), 150, offset=(0, surface.scale), blur=surface.scale * 2)
+    surface.paint_gradient(bezel, (150, 149, 146, 255), (70, 70, 72, 255),
+                           int((y - 7) * surface.scale), int((y + h + 7) * surface.scale))
+    rim = subtract(bezel, surface.mask(lambda d, s: rounded(d, s, x - 6, y - 6, w + 12, h + 12, 8)))
+    surface.paint(rim, (255, 255, 255), 60)
+    well = surface.mask(lambda d, s: rounded(d, s, x - 3, y - 3, w + 6, h + 6, 6))
+    recess(surface, well, (9, 9, 10), depth=2)
+
+    cap = text_mask(surface, caption, "MontserratMedium.ttf", 11, x + w / 2, y - 19, tracking=2.0)
+    surface.paint(cap, (0, 0, 0), 160, offset=(0, -surface.scale // 2))
+    surface.paint(cap, CREAM, 230)
+    unit = text_mask(surface, "dB", "MontserratMedium.ttf", 8.5, x + w / 2, y + h + 17, tracking=1.0)
+    surface.paint(unit, ENGRAVE_LIGHT)
+
+    def numbers(draw, s):
+        f = font("MontserratMedium.ttf", s(8))
+        for i, text in enumerate(scale):
+            row = len(scale) - 1 - i if bottom_up else i
+            ty = led_centre_y(rect, row)
+            if numbers_left:
+                draw.text((s(x - 11), s(ty)), text, font=f, fill=255, anchor="rm")
+            else:
+                draw.text((s(x + w + 11), s(ty)), text, font=f, fill=255, anchor="lm")
+    surface.paint(surface.mask(numbers), ENGRAVE_LIGHT)
+
+
+def clip_mode_centres():
+    """Where the selector's thumb centre rests for each mode.
+
+    The track is indented by the thumb radius and the thumb clamped inside
+    the indented track, so the first and last modes sit half a thumb in."""
+    x, y, w, h = CLIP_SELECTOR
+    start, length = x + CLIP_THUMB_RADIUS, w - 2 * CLIP_THUMB_RADIUS
+    lo, hi = start + CLIP_THUMB_W / 2, start + length - CLIP_THUMB_W / 2
+    return [min(max(start + length * i / (CLIP_MODES - 1), lo), hi) for i in range(CLIP_MODES)]
 
 
 def clip_track(surface):
     x, y, w, h = CLIP_SELECTOR
     cy = y + h / 2
-    left = x + CLIP_THUMB_RADIUS
-    right = x + w - CLIP_THUMB_RADIUS
-    groove = surface.mask(lambda d, s: rounded(d, s, left - 6, cy - 3, right - left + 12, 6, 3))
-    recess(surface, groove, (18, 18, 20), depth=2)
+    centres = clip_mode_centres()
+    left, right = centres[0], centres[-1]
+    groove = surface.mask(lambda d, s: rounded(d, s, left - 9, cy - 3, right - left + 18, 6, 3))
+    recess(surface, groove, (16, 16, 18), depth=2)
 
     def ticks(draw, s):
-        for i in range(CLIP_MODES):
-            tx = left + (right - left) * i / (CLIP_MODES - 1)
-            draw.rectangle([s(tx - 0.7), s(cy - 14), s(tx + 0.7), s(cy - 8)], fill=255)
-    engrave(surface, surface.mask(ticks), (40, 40, 42), 220)
+        for tx in centres:
+            draw.rectangle([s(tx - 0.7), s(cy - 17), s(tx + 0.7), s(cy - 11)], fill=255)
+            draw.rectangle([s(tx - 0.7), s(cy + 11), s(tx + 0.7), s(cy + 14)], fill=255)
+    engrave(surface, surface.mask(ticks), ENGRAVE_DARK, 230)
 
 
 def screw(surface, cx, cy):
-    head = surface.mask(lambda d, s: ellipse(d, s, cx, cy, 5))
-    surface.paint(head, (0, 0, 0), 110, offset=(0, surface.scale), blur=surface.scale)
-    surface.paint_gradient(head, (206, 204, 198, 255), (120, 118, 114, 255),
-                           int((cy - 5) * surface.scale), int((cy + 5) * surface.scale))
+    head = surface.mask(lambda d, s: ellipse(d, s, cx, cy, 4.5))
+    surface.paint(head, (0, 0, 0), 140, offset=(0, surface.scale), blur=surface.scale)
+    surface.paint_gradient(head, (196, 194, 188, 255), (96, 95, 92, 255),
+                           int((cy - 4.5) * surface.scale), int((cy + 4.5) * surface.scale))
 
     def slot(draw, s):
-        a = math.radians(35)
-        dx, dy = 4 * math.cos(a), 4 * math.sin(a)
-        draw.line([s(cx - dx), s(cy - dy), s(cx + dx), s(cy + dy)], fill=255, width=int(s(1.3)))
-    surface.paint(surface.mask(slot), (50, 50, 52), 230)
+        for a in (math.radians(35), math.radians(125)):
+            dx, dy = 3.2 * math.cos(a), 3.2 * math.sin(a)
+            draw.line([s(cx - dx), s(cy - dy), s(cx + dx), s(cy + dy)], fill=255, width=int(s(1.1)))
+    surface.paint(surface.mask(slot), (40, 40, 42), 220)
+
+
+def body(surface):
+    """The dark cast body under everything."""
+    w, h = surface.size
+    surface.image.paste(brushed((w, h), (33, 33, 35), 4, seed=3), (0, 0))
+    full = Image.new("L", (w, h), 255)
+    surface.paint_gradient(full, (255, 255, 255, 10), (0, 0, 0, 70), 0, h)
+    for sx, sy in ((14, 80), (EDITOR_W - 14, 80), (14, EDITOR_H - 16), (EDITOR_W - 14, EDITOR_H - 16)):
+        screw(surface, sx, sy)
+    tag = text_mask(surface, "MULTI-MODE SATURATING CLIPPER", "MontserratMedium.ttf", 8, EDITOR_W / 2,
+                    EDITOR_H - 16, tracking=3.0)
+    surface.paint(tag, (0, 0, 0), 150, offset=(0, -surface.scale // 2))
+    surface.paint(tag, ENGRAVE_LIGHT)
 
 
 def header(surface):
     w, h = surface.size
-    band = Image.new("L", (w, HEADER_H * surface.scale), 255)
-    full = Image.new("L", (w, h), 0)
-    full.paste(band, (0, 0))
-    texture = brushed((w, h), (36, 36, 38), 5, seed=2)
-    surface.image.paste(texture, (0, 0), full)
-    # Light falling from above, a bevel where the strip meets the plate.
-    surface.paint_gradient(full, (255, 255, 255, 16), (0, 0, 0, 60), 0, HEADER_H * surface.scale)
+    band = surface.mask(lambda d, s: d.rectangle([0, 0, s(EDITOR_W), s(HEADER_H)], fill=255))
+    texture = brushed((w, h), (22, 22, 24), 4, seed=2)
+    surface.image.paste(texture, (0, 0), band)
+    # Light falling from above, a bevel where the strip meets the body.
+    surface.paint_gradient(band, (255, 255, 255, 14), (0, 0, 0, 40), 0, HEADER_H * surface.scale)
     edge = surface.mask(lambda d, s: d.rectangle([0, s(HEADER_H - 1), s(EDITOR_W), s(HEADER_H)], fill=255))
-    surface.paint(edge, (0, 0, 0), 200)
+    surface.paint(edge, (0, 0, 0), 220)
     lip = surface.mask(lambda d, s: d.rectangle([0, s(HEADER_H), s(EDITOR_W), s(HEADER_H + 0.5)], fill=255))
-    surface.paint(lip, (255, 255, 255), 90)
-    shadow = surface.mask(lambda d, s: d.rectangle([0, s(HEADER_H), s(EDITOR_W), s(HEADER_H + 4)], fill=255))
-    surface.paint(shadow, (0, 0, 0), 60, blur=surface.scale * 2)
+    surface.paint(lip, (255, 255, 255), 40)
+    shadow = surface.mask(lambda d, s: d.rectangle([0, s(HEADER_H), s(EDITOR_W), s(HEADER_H + 5)], fill=255))
+    surface.paint(shadow, (0, 0, 0), 90, blur=surface.scale * 2)
+
+    # The tray the top bar's buttons sit in.
+    tx, ty, tw, th = TOP_BAR
+    tray = surface.mask(lambda d, s: rounded(d, s, tx - 6, ty - 5, tw + 12, th + 10, 16))
+    recess(surface, tray, (13, 13, 14), depth=2)
 
     lx, ly, lw, lh = LOGO_AREA
     cx = lx + lw / 2
-    logo = text_mask(surface, "VANTORELLI", "JostBlack.ttf", 22, cx, ly + 27, tracking=0.6)
-    surface.paint(logo, (0, 0, 0), 160, offset=(0, surface.scale))
+    logo = text_mask(surface, "VANTORELLI", "JostBlack.ttf", 18, cx, ly + 27, tracking=0.5)
+    surface.paint(logo, (0, 0, 0), 180, offset=(0, surface.scale))
     surface.paint(logo, CREAM)
     rule = surface.mask(lambda d, s: d.rectangle([s(cx - 20), s(ly + 40), s(cx + 20), s(ly + 41.2)], fill=255))
     surface.paint(rule, ACCENT_RED)
@@ -289,51 +392,56 @@ def header(surface):
 
 
 def plate(surface):
+    """Brushed aluminium plate with bevelled edges, sunk into the body by its shadow."""
     w, h = surface.size
-    top = HEADER_H * surface.scale
-    texture = brushed((w, h - top), (198, 196, 190), 7, seed=1)
-    surface.image.paste(texture, (0, top))
-    body = surface.mask(lambda d, s: d.rectangle([0, s(HEADER_H), s(EDITOR_W), s(EDITOR_H)], fill=255))
-    # Gentle top-lit shading, darker towards the lower edge.
-    surface.paint_gradient(body, (255, 255, 255, 28), (0, 0, 0, 46), top, h)
-    for sx, sy in ((14, 78), (EDITOR_W - 14, 78), (14, EDITOR_H - 14), (EDITOR_W - 14, EDITOR_H - 14)):
-        screw(surface, sx, sy)
+    px, py, pw, ph = PLATE
+    outline = surface.mask(lambda d, s: rounded(d, s, px, py, pw, ph, 10))
+    surface.paint(outline, (0, 0, 0), 200, offset=(0, 2 * surface.scale), blur=surface.scale * 4)
+    texture = brushed((w, h), (196, 194, 188), 7, seed=1)
+    surface.image.paste(texture, (0, 0), outline)
+    # Top-lit: brighter at the top, a touch darker towards the lower edge.
+    surface.paint_gradient(outline, (255, 255, 255, 30), (0, 0, 0, 40), py * surface.scale, (py + ph) * surface.scale)
+    lip = int(1.5 * surface.scale)
+    surface.paint(subtract(outline, ImageChops.offset(outline, 0, lip)), (255, 255, 255), 150)
+    surface.paint(subtract(outline, ImageChops.offset(outline, 0, -lip)), (0, 0, 0), 110)
+    edge = subtract(surface.mask(lambda d, s: rounded(d, s, px - 0.6, py - 0.6, pw + 1.2, ph + 1.2, 10.5)), outline)
+    surface.paint(edge, (0, 0, 0), 200)
 
 
 def background(mono):
     image = Image.new("RGBA", (EDITOR_W * BG_SCALE, EDITOR_H * BG_SCALE), (0, 0, 0, 255))
     surface = Surface(image, BG_SCALE)
-    plate(surface)
+    body(surface)
     header(surface)
+    plate(surface)
 
-    meter_well(surface, GR_METER, "GR")
-    meter_well(surface, PEAK_METER, "PEAK")
-    fader_slot(surface, INPUT_FADER)
-    fader_slot(surface, OUTPUT_FADER)
+    meter_well(surface, GR_METER, "GR", GR_SCALE, bottom_up=False, numbers_left=True)
+    meter_well(surface, PEAK_METER, "PEAK", PEAK_SCALE, bottom_up=True, numbers_left=False)
+    fader_slot(surface, INPUT_FADER, numbers_left=True)
+    fader_slot(surface, OUTPUT_FADER, numbers_left=False)
     clip_track(surface)
 
-    for rect in (DRIVE_KNOB, CEILING_KNOB):
-        knob_seat(surface, rect)
-        knob_scale(surface, rect, rect[2] / 2 * 0.95, 1.5)
+    knob_seat(surface, DRIVE_KNOB, 55.5, 21, 58.5, 62.5, labels=("0", "100"))
+    knob_seat(surface, CEILING_KNOB, 55.5, 21, 58.5, 62.5, labels=("-48", "0"))
 
     # Mid and side are hidden on a mono bus: the mono plate leaves their
     # places blank and is marked instead.
     small_knobs = (HPF_KNOB, LPF_KNOB) if mono else (HPF_KNOB, MID_KNOB, SIDE_KNOB, LPF_KNOB)
     for rect in small_knobs:
-        knob_seat(surface, rect)
-        knob_scale(surface, rect, rect[2] / 2 * 1.08, 1.0)
+        knob_seat(surface, rect, 28.0, 11, 30.0, 33.0)
 
-    # The filter knobs have no caption label of their own.
+    # The filter knobs have no caption label of their own: theirs is engraved
+    # in the font, size and row of the "mid" and "side" labels.
     for rect, caption in ((HPF_KNOB, "hpf"), (LPF_KNOB, "lpf")):
-        x, y, w, h = rect
-        cap = text_mask(surface, caption, "MontserratMedium.ttf", 18, x + w / 2, y + h + 8 + 12)
+        cap = text_mask(surface, caption, "MontserratMedium.ttf", em_for_height("MontserratMedium.ttf", 18),
+                        rect[0] + rect[2] / 2, CAPTION_ROW_Y)
         engrave(surface, cap, CAPTION_BLACK)
 
     if mono:
         mx = (MID_KNOB[0] + SIDE_KNOB[0] + SIDE_KNOB[2]) / 2
-        badge = surface.mask(lambda d, s: rounded(d, s, mx - 34, 372, 68, 22, 11))
+        badge = surface.mask(lambda d, s: rounded(d, s, mx - 36, 373, 72, 22, 11))
         recess(surface, badge, (30, 29, 30), depth=2)
-        label = text_mask(surface, "MONO", "MontserratMedium.ttf", 11, mx, 383, tracking=2.0)
+        label = text_mask(surface, "MONO", "MontserratMedium.ttf", 11, mx, 384, tracking=2.0)
         surface.paint(label, CREAM)
     return image
 
@@ -396,6 +504,21 @@ def knob(size, style):
     surface.paint(bevel, (255, 255, 255), 70)
     glow = surface.mask(lambda d, s: ellipse(d, s, c, c, cap * 0.55))
     surface.paint(glow, (255, 255, 255), 18, blur=size * 0.06)
+
+    # Spun finish: fine concentric rings of slightly varying brightness, which
+    # read as machined metal and look the same at any angle.
+    rnd = random.Random(size * 7 + len(style))
+
+    def rings(shade):
+        def draw_fn(draw, s):
+            r = cap * 0.93
+            while r > cap * 0.05:
+                if (rnd.random() < 0.5) == shade:
+                    draw.ellipse([s(c - r), s(c - r), s(c + r), s(c + r)], outline=255, width=1)
+                r -= 1.6 / size
+        return draw_fn
+    surface.paint(ImageChops.multiply(surface.mask(rings(True)), cap_mask), (255, 255, 255), 22)
+    surface.paint(ImageChops.multiply(surface.mask(rings(False)), cap_mask), (0, 0, 0), 16)
 
     # Pointer at twelve o'clock, kept off the centre where the value reads.
     def line(draw, s):
@@ -482,7 +605,109 @@ def outputs():
     ]
 
 
+# ---------------------------------------------------------------------------
+# Layout check: the backgrounds with the controls and captions drawn where the
+# editor puts them, to see that every seat, slot and well sits under its
+# control. Not shipped.
+# ---------------------------------------------------------------------------
+
+VALUE_LABELS = {  # caption label bounds and text
+    "in": (140, 283, 72, 24), "out": (540, 283, 72, 24), "CEILING": (368, 240, 160, 40),
+    "DRIVE": (224, 240, 160, 40), "mid": (224, 408, 96, 24), "side": (432, 408, 96, 24),
+}
+TOP_BAR_BUTTONS = [("<", (172, 15, 34, 34)), ("Default", (206, 15, 276, 34)), (">", (482, 15, 34, 34)),
+                   ("A", (528, 15, 34, 34)), ("B", (562, 15, 34, 34)), ("+", (608, 15, 34, 34)),
+                   ("BYP", (654, 15, 50, 34))]
+
+
+def place_knob(canvas, image, rect, position):
+    angle = math.degrees(KNOB_START + (KNOB_END - KNOB_START) * position)
+    x, y, w, h = (v * BG_SCALE for v in rect)
+    turned = image.rotate(-angle, resample=Image.BICUBIC)
+    canvas.alpha_composite(turned.resize((w, h), Image.LANCZOS), (x, y))
+
+
+def place_label(canvas, text, rect, font_name, size, colour):
+    draw = ImageDraw.Draw(canvas)
+    x, y, w, h = (v * BG_SCALE for v in rect)
+    draw.text((x + w / 2, y + h / 2), text, font=font(font_name, em_for_height(font_name, size) * BG_SCALE),
+              fill=rgba(colour), anchor="mm")
+
+
+def preview(out_dir, mono, outlines):
+    canvas = background(mono)
+    s = BG_SCALE
+    knobs = {"red": knob(256, "red"), "white": knob(256, "white"), "black": knob(128, "black")}
+    place_knob(canvas, knobs["red"], DRIVE_KNOB, 0.35)
+    place_knob(canvas, knobs["white"], CEILING_KNOB, 1.0)
+    for rect, pos in ((HPF_KNOB, 0.0), (MID_KNOB, 0.8), (SIDE_KNOB, 0.5), (LPF_KNOB, 1.0)):
+        if not mono or rect not in (MID_KNOB, SIDE_KNOB):
+            place_knob(canvas, knobs["black"], rect, pos)
+
+    blue = thumb((80, 78), (96, 140, 186), (40, 76, 116), CREAM, vertical_line=False)
+    for rect, pos in ((INPUT_FADER, 0.5), (OUTPUT_FADER, 0.0)):
+        x, y, w, h = rect
+        bottom = y + h - blue.height / 2
+        top = bottom + (y - bottom) * pos
+        canvas.alpha_composite(blue, (int((x + (w - blue.width / 2) / 2) * s), int(round(top * s))))
+
+    white = thumb((48, 78), (252, 250, 244), (200, 196, 186), ACCENT_RED, vertical_line=True)
+    cx = clip_mode_centres()[2]
+    canvas.alpha_composite(white, (int(round((cx - white.width / 4) * s)),
+                                   int(round((CLIP_SELECTOR[1] + CLIP_SELECTOR[3] / 2 - white.height / 4) * s))))
+
+    draw = ImageDraw.Draw(canvas)
+    for rect, lit in ((GR_METER, 5), (PEAK_METER, 12)):
+        x, y, w, h = rect
+        inner = h - 2
+        k = min(inner / 276, 1)
+        led, gap = 17 * k, 1.5 * k
+        left = (w - 2 - (2 * led + gap)) / 2 + 1
+        top = (inner - (14 * gap + 15 * led)) / 2 + 1
+        for row in range(15):
+            on = row < lit if rect == GR_METER else (14 - row) < lit
+            colour = (0xE8, 0xE4, 0xD6, 255) if on else (0x23, 0x1F, 0x20, 0xE6)
+            for col in range(2):
+                lx = x + left + col * (led + gap)
+                ly = y + top + row * (led + gap)
+                draw.rectangle([lx * s, ly * s, (lx + led) * s - 1, (ly + led) * s - 1], fill=colour)
+
+    for text, rect in TOP_BAR_BUTTONS:
+        x, y, w, h = rect
+        draw.rounded_rectangle([x * s, y * s, (x + w) * s - 1, (y + h) * s - 1], radius=8 * s, fill=(0x38, 0x38, 0x38, 255))
+        place_label(canvas, text, rect, "MontserratMedium.ttf", 17, CREAM)
+
+    for text, rect in VALUE_LABELS.items():
+        if mono and text in ("mid", "side"):
+            continue
+        big = text in ("CEILING", "DRIVE")
+        place_label(canvas, text, rect, "JostBlack.ttf" if big else "MontserratMedium.ttf", 32 if big else 18,
+                    ACCENT_RED if big else CAPTION_BLACK)
+    place_label(canvas, "TUBE", (224, 307, 308, 40), "JostBlack.ttf", 32, ACCENT_RED)
+
+    if outlines:
+        rects = [INPUT_FADER, OUTPUT_FADER, DRIVE_KNOB, CEILING_KNOB, HPF_KNOB, LPF_KNOB, GR_METER, PEAK_METER,
+                 CLIP_SELECTOR, (224, 307, 308, 40), LOGO_AREA] + [r for _, r in TOP_BAR_BUTTONS]
+        rects += [r for t, r in VALUE_LABELS.items() if not (mono and t in ("mid", "side"))]
+        if not mono:
+            rects += [MID_KNOB, SIDE_KNOB]
+        for x, y, w, h in rects:
+            draw.rectangle([x * s, y * s, (x + w) * s - 1, (y + h) * s - 1], outline=(0, 255, 120, 255), width=1)
+
+    name = "preview%s%s.png" % ("_mono" if mono else "", "_rects" if outlines else "")
+    canvas.save(os.path.join(out_dir, name))
+    canvas.resize((EDITOR_W, EDITOR_H), Image.LANCZOS).save(os.path.join(out_dir, "100_" + name))
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--preview":
+        out_dir = sys.argv[2]
+        os.makedirs(out_dir, exist_ok=True)
+        for mono in (False, True):
+            for outlines in (False, True):
+                preview(out_dir, mono, outlines)
+        return
+
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(RESOURCES, "images")
     os.makedirs(out_dir, exist_ok=True)
     for name, make in outputs():

@@ -176,6 +176,10 @@ double InteractiveSlider::getValueFromText (const juce::String& text)
     const auto result = valueFromText ? valueFromText (trimmed, current)
                                       : parseTypedNumber (trimmed).value_or (current);
 
+    // A NaN would pass through the clamp (every comparison with it is false) and on to the parameter.
+    if (std::isnan (result))
+        return current;
+
     return juce::jlimit (getMinimum(), getMaximum(), result);
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui/StackBlur.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -124,11 +126,32 @@ ShadowImageCache::Key ShadowImageCache::makeKey (int width, int height, float co
     return key;
 }
 
+namespace
+{
+// Freed with JUCE's other shutdown objects when the module unloads, before static destruction,
+// so no image outlives JUCE or is reported as leaked at exit.
+class ShadowCacheHolder : private juce::DeletedAtShutdown
+{
+public:
+    ShadowCacheHolder() = default;
+    ~ShadowCacheHolder() override { clearSingletonInstance(); }
+
+    ShadowImageCache::Map map;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ShadowCacheHolder)
+};
+
+JUCE_IMPLEMENT_SINGLETON (ShadowCacheHolder)
+} // namespace
+
 ShadowImageCache::Map& ShadowImageCache::entries()
 {
-    // Deliberately leaked: entries live until the process ends.
-    static auto* map = new Map();
-    return *map;
+    return ShadowCacheHolder::getInstance()->map;
+}
+
+void ShadowImageCache::release()
+{
+    ShadowCacheHolder::deleteInstance();
 }
 
 juce::Image getShadowImage (int width, int height, float cornerRadius, juce::Colour colour, int blur)

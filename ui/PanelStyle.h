@@ -40,8 +40,8 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> bounds, const PanelSty
 void drawPanelShadow (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius,
                       juce::Colour colour, int blur, float spread, float offsetY);
 
-// The blurred shadow shape of a panel, rendered once per distinct key and kept for the life of
-// the process.
+// The blurred shadow shape of a panel, rendered once per distinct key and kept until the module
+// unloads.
 juce::Image getShadowImage (int width, int height, float cornerRadius, juce::Colour colour, int blur);
 
 juce::Image renderShadowImage (int width, int height, float cornerRadius, juce::Colour colour, int blur);
@@ -67,6 +67,10 @@ struct ShadowImageCache
 
     static Key makeKey (int width, int height, float cornerRadius, juce::Colour colour, int blur);
 
-    // Created on first use, never destroyed or pruned. Message thread only.
+    // Created on first use, never pruned; freed when JUCE shuts down (the module unloading).
+    // Message thread only.
     static Map& entries();
+
+    // Frees every entry now (JUCE's shutdown does this); the next use starts an empty cache.
+    static void release();
 };

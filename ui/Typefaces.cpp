@@ -2,13 +2,54 @@
 
 #include "EmbeddedResources.h"
 
+#include <array>
+
 namespace
 {
-// Each typeface is held on the heap and never released, so none is destroyed during static
-// destruction, after JUCE has shut down.
-const juce::Typeface::Ptr& loadForever (const char* data, int size)
+enum Face { jostBlack, montserratBold, montserratLight, montserratMedium, numFaces };
+
+// Holds the module's reference to each typeface from its first use until JUCE shuts down (the
+// module unloading), so none outlives JUCE or is reported as leaked at exit. Created again on
+// the next request after a release.
+class TypefaceHolder : private juce::DeletedAtShutdown
 {
-    return *new juce::Typeface::Ptr (juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size)));
+public:
+    TypefaceHolder() = default;
+    ~TypefaceHolder() override { clearSingletonInstance(); }
+
+    juce::Typeface::Ptr get (Face face, const char* data, int size)
+    {
+        const juce::SpinLock::ScopedLockType lock (mutex);
+        auto& entry = entries[static_cast<size_t> (face)];
+
+        // A file the platform refuses stays refused: loaded with a null typeface.
+        if (! entry.loaded)
+        {
+            entry.typeface = juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+            entry.loaded = true;
+        }
+
+        return entry.typeface;
+    }
+
+    JUCE_DECLARE_SINGLETON (TypefaceHolder, false)
+
+private:
+    struct Entry
+    {
+        juce::Typeface::Ptr typeface;
+        bool loaded = false;
+    };
+
+    juce::SpinLock mutex;
+    std::array<Entry, numFaces> entries;
+};
+
+JUCE_IMPLEMENT_SINGLETON (TypefaceHolder)
+
+juce::Typeface::Ptr getFace (Face face, const char* data, int size)
+{
+    return TypefaceHolder::getInstance()->get (face, data, size);
 }
 
 juce::Font makeFont (const juce::String& family, float height, int styleFlags, const juce::Typeface::Ptr& typeface)
@@ -22,26 +63,27 @@ juce::Font makeFont (const juce::String& family, float height, int styleFlags, c
 
 juce::Typeface::Ptr getJostBlackTypeface()
 {
-    static const auto& typeface = loadForever (EmbeddedResources::JostBlack_ttf, EmbeddedResources::JostBlack_ttfSize);
-    return typeface;
+    return getFace (jostBlack, EmbeddedResources::JostBlack_ttf, EmbeddedResources::JostBlack_ttfSize);
 }
 
 juce::Typeface::Ptr getMontserratBoldTypeface()
 {
-    static const auto& typeface = loadForever (EmbeddedResources::MontserratBold_ttf, EmbeddedResources::MontserratBold_ttfSize);
-    return typeface;
+    return getFace (montserratBold, EmbeddedResources::MontserratBold_ttf, EmbeddedResources::MontserratBold_ttfSize);
 }
 
 juce::Typeface::Ptr getMontserratLightTypeface()
 {
-    static const auto& typeface = loadForever (EmbeddedResources::MontserratLight_ttf, EmbeddedResources::MontserratLight_ttfSize);
-    return typeface;
+    return getFace (montserratLight, EmbeddedResources::MontserratLight_ttf, EmbeddedResources::MontserratLight_ttfSize);
 }
 
 juce::Typeface::Ptr getMontserratMediumTypeface()
 {
-    static const auto& typeface = loadForever (EmbeddedResources::MontserratMedium_ttf, EmbeddedResources::MontserratMedium_ttfSize);
-    return typeface;
+    return getFace (montserratMedium, EmbeddedResources::MontserratMedium_ttf, EmbeddedResources::MontserratMedium_ttfSize);
+}
+
+void releaseTypefaces()
+{
+    TypefaceHolder::deleteInstance();
 }
 
 void preloadTypefaces()

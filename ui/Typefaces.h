@@ -9,12 +9,16 @@
 // setBold, boldened): that drops the embedded typeface and the text would fall back to
 // whatever the system has, or vanish.
 
-// One typeface per file, created on first use and kept until the process ends; null when the
-// platform refuses the file.
+// One typeface per file, created on first use and kept until JUCE shuts down (when the module
+// unloads); null when the platform refuses the file.
 juce::Typeface::Ptr getJostBlackTypeface();
 juce::Typeface::Ptr getMontserratBoldTypeface();
 juce::Typeface::Ptr getMontserratLightTypeface();
 juce::Typeface::Ptr getMontserratMediumTypeface();
+
+// Drops the module's hold on the four typefaces (JUCE's shutdown does this); the next request
+// loads them again.
+void releaseTypefaces();
 
 // Creates all four typefaces (Montserrat Medium, Light, Bold, Jost Black).
 void preloadTypefaces();

@@ -2,7 +2,8 @@
 
 namespace vantorelli::test
 {
-// Counts operator new calls made on the current thread while an instance is alive.
+// Counts the allocations (operator new and the malloc family) made on the current thread while an
+// instance is alive.
 class ScopedAllocationCounter
 {
 public:
@@ -12,5 +13,8 @@ public:
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
 
     long getCount() const noexcept;
+    // How many allocations came from code (the return address into the caller) that satisfies the
+    // predicate. The first 256 calls are recorded; any beyond them count as matching.
+    long countCallers (bool (*predicate) (const void* returnAddress)) const noexcept;
 };
 } // namespace vantorelli::test

@@ -2,6 +2,7 @@
 #include "tests/unit/ChainTestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -167,6 +168,18 @@ TEST (ChainStress, AllocationCounterSeesThisThreadOnly)
     auto own = std::make_unique<int> (1);
     other.join();
     EXPECT_EQ (counter.getCount(), 1);
+}
+
+// JUCE's HeapBlock and C code allocate through the malloc family; those count as well.
+TEST (ChainStress, AllocationCounterSeesTheMallocFamily)
+{
+    ScopedAllocationCounter counter;
+    void* p = std::malloc (16);
+    p = std::realloc (p, 4096);
+    std::free (p);
+    juce::HeapBlock<float> block (64);
+    block.realloc (1024);
+    EXPECT_EQ (counter.getCount(), 4);
 }
 
 // Every rate, oversampling choice and layout with random parameters and block sizes: finite output,

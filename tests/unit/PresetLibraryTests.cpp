@@ -1,4 +1,4 @@
-#include "processor/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 #include "processor/PresetLibrary.h"
 #include "tests/unit/StateTestSupport.h"
 
@@ -130,7 +130,7 @@ TEST_F (PresetLibraryTest, ListsKeysBelowTheRootSortedIgnoringCase)
     root.getChildFile ("Loose.nvx").create();
 
     // A temporary file that a crash left behind mid-save is not a preset.
-    AtomicFileWriter interrupted (root.getChildFile ("User/Half.nvx"));
+    norvix::platform::AtomicFileWriter interrupted (root.getChildFile ("User/Half.nvx"));
     auto* out = interrupted.open();
     ASSERT_NE (out, nullptr);
     out->writeText ("<VANTORELLIParams/>", false, false, nullptr);

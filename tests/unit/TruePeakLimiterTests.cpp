@@ -1,3 +1,4 @@
+#include "dsp/CpuFeatures.h"
 #include "dsp/TruePeakLimiter.h"
 #include "tests/unit/AllocationCounter.h"
 
@@ -441,7 +442,7 @@ TEST (TruePeakDetector, EstimateLagsTheInputByTwelveSamples)
         EXPECT_EQ (detector.processSample (0.0f, coefficients), 0.0f);
 }
 
-// The four-at-a-time block path and the one-sample path give identical bits, however the input
+// The four- and eight-at-a-time block paths and the one-sample path give identical bits, however the input
 // is cut into blocks (the history wraps every few hundred samples).
 TEST (TruePeakDetector, BlockAndSampleProcessingAgreeExactly)
 {
@@ -461,17 +462,21 @@ TEST (TruePeakDetector, BlockAndSampleProcessingAgreeExactly)
     for (const float x : input)
         expected.push_back (bySample.processSample (x, coefficients));
 
-    for (const int blockSize : { 1, 3, 4, 5, 64, 233, 2000 })
-    {
-        TruePeakDetector byBlock;
-        std::vector<float> estimates (input.size());
-        for (std::size_t start = 0; start < input.size(); start += static_cast<std::size_t> (blockSize))
+    // The eight-lane (AVX2) path too, where the CPU has it.
+    for (const bool wide : { false, true })
+        for (const int blockSize : { 1, 3, 4, 5, 8, 17, 64, 233, 2000 })
         {
-            const int n = std::min (blockSize, static_cast<int> (input.size() - start));
-            byBlock.processBlock (input.data() + start, estimates.data() + start, n, spread);
+            if (wide && ! cpuHasAvx2())
+                continue;
+            TruePeakDetector byBlock;
+            std::vector<float> estimates (input.size());
+            for (std::size_t start = 0; start < input.size(); start += static_cast<std::size_t> (blockSize))
+            {
+                const int n = std::min (blockSize, static_cast<int> (input.size() - start));
+                byBlock.processBlock (input.data() + start, estimates.data() + start, n, spread, wide);
+            }
+            EXPECT_EQ (estimates, expected) << blockSize << (wide ? " wide" : "");
         }
-        EXPECT_EQ (estimates, expected) << blockSize;
-    }
 }
 
 // The smoother against a plain restatement: minimum over the last n targets, one-pole release,
@@ -491,7 +496,7 @@ TEST (LookaheadGainSmoother, MatchesSlidingMinimumReleaseAndMean)
     for (int i = 0; i < 2000; ++i)
     {
         if (i >= 1000 && i < 1200)
-            targets.push_back (0.2f + 0.001f * static_cast<float> (i - 1000)); // rising: the queue fills up
+            targets.push_back (0.2f + 0.001f * static_cast<float> (i - 1000)); // rising: every target stays a candidate
         else
             targets.push_back (i % 97 < 60 ? 1.0f : level (random));
     }

@@ -40,9 +40,10 @@ int main (int argc, char** argv)
 
     int result = 0;
     {
-        // Fonts that arrive without a typeface are answered with an embedded one, never a system font.
+        // Widgets get this look-and-feel as their own, never as the default: the plug-in never makes
+        // one of its look-and-feels the default, and as the default it would hand an embedded
+        // typeface to every font and hide a font that lacks one from the audit.
         NvxGlobalLNF lnf;
-        juce::LookAndFeel::setDefaultLookAndFeel (&lnf);
         gallery::GalleryClock clock;
         gallery::GlyphAudit audit;
 
@@ -57,7 +58,6 @@ int main (int argc, char** argv)
         if (! audit.passed())
             result = 1;
 
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     std::cout << "VantorelliGallery: sheets written to " << folder.getFullPathName() << std::endl;

@@ -65,6 +65,15 @@ public:
 
     void check (const juce::Font& font, const juce::String& text)
     {
+        // A font without a typeface of its own is resolved through the default look-and-feel. Ours
+        // would resolve it to an embedded typeface and the audit would pass a font that the plug-in
+        // draws in a system font.
+        if (dynamic_cast<NvxGlobalLNF*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr)
+        {
+            fail ("cannot audit \"" + text + "\": the default look-and-feel hides fonts without a typeface");
+            return;
+        }
+
         const auto* typeface = font.getTypefacePtr().get();
 
         for (auto& entry : faces)

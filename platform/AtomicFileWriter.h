@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace vantorelli
+namespace norvix::platform
 {
 // Writes a file through a temporary sibling that replaces the target only once it is complete,
 // so the target is always either the old file or the whole new one. The temporary file is
@@ -32,4 +32,4 @@ private:
     juce::TemporaryFile temporary;
     std::unique_ptr<juce::FileOutputStream> stream;
 };
-} // namespace vantorelli
+} // namespace norvix::platform

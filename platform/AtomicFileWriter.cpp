@@ -1,6 +1,6 @@
-#include "processor/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 
-namespace vantorelli
+namespace norvix::platform
 {
 AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile)
     : target (targetFile),
@@ -63,4 +63,4 @@ bool AtomicFileWriter::write (const juce::File& targetFile, const void* data, si
         && targetFile.existsAsFile()
         && targetFile.getSize() == static_cast<juce::int64> (size);
 }
-} // namespace vantorelli
+} // namespace norvix::platform

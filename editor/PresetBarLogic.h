@@ -1,0 +1,28 @@
+#pragma once
+
+#include "editor/presets/PresetMenuEntry.h"
+
+#include <vector>
+
+// The preset bar's rules that need no window: the step order, the target of "<" and ">", the
+// display text and the size of the browser.
+namespace PresetBar
+{
+// Exact duplicates dropped (first kept), then step order; name = key.
+std::vector<PresetListItem> makeStepList (const juce::StringArray& keys);
+
+// Index of the item that "<" (direction < 0) or ">" loads, wrapping at both ends; -1 for an empty
+// list. An empty live key counts as the first item, a key not in the list as index 0.
+int stepTargetIndex (const std::vector<PresetListItem>& list, const juce::String& liveKey, int direction);
+
+// The name shown for a slot's key: "Default" without a key or when its preset file is gone;
+// otherwise the key's name part, or the whole key when it does not split.
+juce::String displayName (const juce::String& key, bool presetFileMissing);
+
+// The display text: the name with the modified mark when dirty, one space either side.
+juce::String displayText (const juce::String& name, bool dirty);
+
+// Rows the browser shows at first: every header, the presets under expanded folders and the
+// three fixed rows.
+int countVisibleRows (const std::vector<PresetMenuEntry>& entries, const FolderExpandMap& expanded);
+} // namespace PresetBar

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ui/dialog/OverlayHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace juce
+{
+// JUCE's own message pump, which the tests drive since no event loop runs.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace vantorelli::test
+{
+// Runs queued messages (posted calls, timers) for about `ms` milliseconds, or until `done`.
+template <typename Predicate>
+bool pumpMessagesUntil (Predicate done, int ms = 1000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (done())
+            return true;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return done();
+}
+
+inline void pumpMessages (int ms = 20)
+{
+    pumpMessagesUntil ([] { return false; }, ms);
+}
+
+// Sends a key the way a window does: to the component, then up its parents until one takes it.
+inline bool deliverKey (juce::Component& target, const juce::KeyPress& key)
+{
+    for (auto* c = &target; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (key))
+            return true;
+    return false;
+}
+
+// An editor window stand-in that keeps its overlays as the product editor does.
+class FakeOverlayHost : public juce::Component,
+                        public NvxDialog::OverlayHost
+{
+public:
+    FakeOverlayHost() { setSize (752, 480); }
+
+    ~FakeOverlayHost() override
+    {
+        destroying = true;
+        overlays.clear();
+    }
+
+    void addOverlay (std::unique_ptr<juce::Component> overlay) override
+    {
+        if (overlay == nullptr)
+            return;
+
+        auto* raw = overlay.get();
+        overlays.push_back (std::move (overlay));
+        addAndMakeVisible (raw);
+        raw->setBounds (getLocalBounds());
+        raw->toFront (true);
+        ++openCount;
+        ++added;
+    }
+
+    void removeOverlay (juce::Component* overlay) override
+    {
+        if (overlay == nullptr)
+            return;
+
+        if (openCount > 0)
+            --openCount;
+
+        if (overlay->getParentComponent() == this)
+            removeChildComponent (overlay);
+
+        for (auto it = overlays.begin(); it != overlays.end(); ++it)
+        {
+            if (it->get() == overlay)
+            {
+                overlays.erase (it);
+                break;
+            }
+        }
+    }
+
+    int getOpenOverlayCount() const noexcept override { return openCount; }
+
+    bool isTextEntryActive() const override
+    {
+        for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+            if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+                return true;
+        return false;
+    }
+
+    juce::Component* topOverlay() const { return overlays.empty() ? nullptr : overlays.back().get(); }
+
+    std::vector<std::unique_ptr<juce::Component>> overlays;
+    int openCount = 0;
+    int added = 0;
+    bool destroying = false;
+};
+} // namespace vantorelli::test

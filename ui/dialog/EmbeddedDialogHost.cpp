@@ -1,0 +1,73 @@
+#include "ui/dialog/EmbeddedDialogHost.h"
+
+#include "ui/dialog/DialogContents.h"
+
+namespace NvxDialog
+{
+EmbeddedDialogHost::EmbeddedDialogHost (juce::Component* contentToOwn, std::function<void (int)> callback)
+    : norvix::ui::ModalTransitionHost (contentToOwn),
+      dialogContent (contentToOwn),
+      resultCallback (std::move (callback))
+{
+    setOpaque (false);
+    setInterceptsMouseClicks (true, true);
+    setMouseClickGrabsKeyboardFocus (false);
+    setWantsKeyboardFocus (true);
+
+    if (dialogContent != nullptr)
+        dialogContent->setVisible (true);
+}
+
+EmbeddedDialogHost::~EmbeddedDialogHost()
+{
+    resultCallback = nullptr;
+}
+
+void EmbeddedDialogHost::setResultCallback (std::function<void (int)> callback)
+{
+    resultCallback = std::move (callback);
+}
+
+bool EmbeddedDialogHost::keyPressed (const juce::KeyPress& key)
+{
+    // A dialog on its way out takes no further answers.
+    if (isHiding())
+        return true;
+
+    int result = -1;
+
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        result = 0;
+    }
+    else if (key.getKeyCode() == juce::KeyPress::returnKey)
+    {
+        const auto* modal = dynamic_cast<const NvxModalContent*> (dialogContent);
+        const auto contentTakesReturn = modal != nullptr && modal->acceptsReturnKey();
+
+        if (contentTakesReturn || key.getModifiers().isCommandDown())
+            result = 1;
+    }
+
+    if (result < 0)
+        return false;
+
+    if (resultCallback)
+    {
+        auto callback = resultCallback;
+        callback (result);
+    }
+
+    return true;
+}
+
+void EmbeddedDialogHost::resized()
+{
+    if (dialogContent == nullptr)
+        return;
+
+    const auto cw = dialogContent->getWidth() > 0 ? dialogContent->getWidth() : fallbackWidth;
+    const auto ch = dialogContent->getHeight() > 0 ? dialogContent->getHeight() : fallbackHeight;
+    dialogContent->setBounds ((getWidth() - cw) / 2, (getHeight() - ch) / 2, cw, ch);
+}
+} // namespace NvxDialog

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/ModalTransitionHost.h"
+
+#include <functional>
+
+namespace NvxDialog
+{
+// The full-window layer a dialog content sits in, centred over a darkened scrim. It turns
+// Escape and Return into result codes: 1 confirms, 0 cancels.
+class EmbeddedDialogHost : public norvix::ui::ModalTransitionHost
+{
+public:
+    EmbeddedDialogHost (juce::Component* contentToOwn, std::function<void (int)> callback);
+    ~EmbeddedDialogHost() override;
+
+    void setResultCallback (std::function<void (int)> callback);
+
+    // Clicks on the scrim never reach the window below.
+    void mouseDown (const juce::MouseEvent&) override {}
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    juce::Component* const dialogContent;
+    std::function<void (int)> resultCallback;
+
+    // The size a content without one of its own is shown at.
+    static constexpr int fallbackWidth = 640;
+    static constexpr int fallbackHeight = 384;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmbeddedDialogHost)
+};
+} // namespace NvxDialog
