@@ -6,7 +6,7 @@
 #include "editor/PluginEditor.h"
 #include "platform/Platform.h"
 #include "processor/PluginProcessor.h"
-#include "tests/support/WindowManagerAtoms.h"
+#include "tests/support/BareXServer.h"
 #include "ui/rescale/RescaleSurface.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace vantorelli
 {
 // One channel of a second-order section in transposed direct form II, computed in double precision.
@@ -32,6 +34,27 @@ public:
     // True when the section passes its input through unchanged and will keep doing so:
     // a 0 dB peaking design (numerator equals denominator) with zero state.
     bool isIdentityWithZeroState() const noexcept;
+
+    // withState false: the state is free to move at rest (its owner moves it when skipping).
+    template <typename Visitor>
+    void visitRestState (Visitor& v, bool withState = true) noexcept
+    {
+        if (withState)
+            v (s1), v (s2);
+        v (b0), v (b1), v (b2), v (a1), v (a2), v (designTag);
+    }
+
+    // Runs n samples of exact zeros through the section, unless one sample leaves it as it is.
+    void runOnSilence (int n) noexcept
+    {
+        BiquadSection next = *this;
+        next.processSample (0.0f);
+        if (next.s1 == s1 && next.s2 == s2 && std::signbit (next.s1) == std::signbit (s1)
+            && std::signbit (next.s2) == std::signbit (s2))
+            return;
+        for (int i = 0; i < n; ++i)
+            processSample (0.0f);
+    }
 
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double s1 = 0.0, s2 = 0.0;

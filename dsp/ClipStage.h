@@ -80,6 +80,28 @@ public:
     float clipGainReductionDb[2] {};
 
     const ClipStageState& getState() const noexcept { return state; }
+
+    // numChannels: the channels of the block; factor: oversampled samples per host sample.
+    template <typename Visitor>
+    void visitRestState (Visitor& v, int numChannels, int factor) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            v (state.previousSample[ch]), v (state.envelope[ch]), v (state.lastGainReductionDb[ch]);
+            v (clipGainReductionDb[ch]);
+            v.uniform (state.slewHistory[ch], 4);
+            for (auto& modeSlots : state.modeState[ch])
+                for (float x : modeSlots)
+                    v (x);
+            preClipHighPass[ch].visitRestState (v);
+            postClipHighPass[ch].visitRestState (v);
+        }
+        v.position (state.slewHistoryIndex, static_cast<std::size_t> (SlewSpacing::forRate (clipCoefficientRate).spacing), factor);
+        v (clipCoefficientRate), v (dcBlockerPole), v (envelopeAttack), v (envelopeRelease);
+        v (preClipHighPassHz), v (postClipHighPassHz), v (clipFilterRate), v (bellAPassThrough), v (bellBPassThrough);
+        dcBlock.visitRestState (v, numChannels, factor);
+        toneFilters.visitRestState (v);
+    }
     const ModeToneFilters& getToneFilters() const noexcept { return toneFilters; }
     const ModeDcBlock& getModeDcBlock() const noexcept { return dcBlock; }
     const BiquadSection& getPreClipHighPass (int channel) const noexcept { return preClipHighPass[channel]; }

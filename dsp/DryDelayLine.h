@@ -98,6 +98,13 @@ public:
         writePosition = static_cast<int> ((static_cast<long long> (writePosition) + n) % size);
     }
 
+    template <typename Visitor>
+    void visitRestState (Visitor& v) noexcept
+    {
+        v.uniform (buffer.data(), buffer.size());
+        v.position (writePosition, buffer.size(), 1);
+    }
+
 private:
     std::vector<float> buffer = std::vector<float> (4, 0.0f);
     int writePosition = 0;

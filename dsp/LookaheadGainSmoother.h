@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vantorelli
@@ -29,6 +30,25 @@ public:
                               float releaseCoefficient) noexcept;
 
     int getWindowLength() const noexcept { return static_cast<int> (window.size()); }
+
+    // At rest every target is the same: the current block's running minimum is then empty
+    // (infinity) at the block's start and that target anywhere else.
+    template <typename Visitor>
+    void visitRestState (Visitor& v) noexcept
+    {
+        const auto n = blockTargets.size();
+        v (gain), v (windowSum);
+        v.uniform (window.data(), window.size());
+        v.position (windowPosition, window.size(), 1);
+        v.uniform (blockTargets.data(), n);
+        v.uniform (suffixMinimum.data(), n);
+        v (suffixMinimum.back());
+        v (blockPosition == 0 ? prefixMinimum == std::numeric_limits<float>::infinity() : prefixMinimum == blockTargets[0]);
+        v.position (blockPosition, n, 1);
+        v.evolve ([this] (int) {
+            prefixMinimum = blockPosition == 0 ? std::numeric_limits<float>::infinity() : blockTargets[0];
+        });
+    }
 
 private:
     template <int count>

@@ -4,6 +4,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace vantorelli
 {
 // The 15 Hz high-pass that Diode, FET, Iron and Crush need. It runs for every mode and is faded in
@@ -22,6 +26,7 @@ public:
 
     float applyModeDcBlock (int channel, float x) noexcept
     {
+        lastInput[channel] = x;
         float a = modeDcBlock[channel][activeDcBank].processSample (x);
 
         if (dcBankCrossfading)
@@ -50,6 +55,36 @@ public:
         return ! dcBankCrossfading && ! dcBlockEnableRamp[0].isSmoothing() && ! dcBlockEnableRamp[1].isSmoothing();
     }
 
+    // Switched out (its amount exactly 0) and fed exact zeros, the active bank's output never reaches
+    // the signal, and its state may circle for ever near the underflow threshold: at rest it is then
+    // moved on instead of required to stand still. numChannels: the channels the clip stage runs;
+    // factor: samples per host sample.
+    template <typename Visitor>
+    void visitRestState (Visitor& v, int numChannels, int factor) noexcept
+    {
+        bool free[2] {};
+        for (int ch = 0; ch < std::min (2, numChannels); ++ch)
+        {
+            std::uint32_t inputBits;
+            std::memcpy (&inputBits, &lastInput[ch], sizeof inputBits);
+            free[ch] = ! dcBankCrossfading && ! dcBlockEnableRamp[ch].isSmoothing()
+                       && dcBlockEnableRamp[ch].getCurrentValue() == 0.0f && inputBits == 0;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            v (free[ch]), v (lastInput[ch]);
+            for (int bank = 0; bank < 2; ++bank)
+                modeDcBlock[ch][bank].visitRestState (v, ! (free[ch] && bank == activeDcBank));
+            if (free[ch])
+                v.evolve ([this, ch, factor] (int n) { modeDcBlock[ch][activeDcBank].runOnSilence (n * factor); });
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (auto* ramp : { &dcBlockEnableRamp[ch], &dcBankCrossfadeRamp[ch] })
+                v (ramp->getCurrentValue()), v (ramp->getTargetValue()), v (ramp->isSmoothing());
+        v (modeDcBlockRate), v (modeDcBlockLastMode), v (activeDcBank), v (targetDcBank);
+        v (dcBankCrossfading), v (dcBankCrossfadeSamplesLeft);
+    }
+
     BiquadSection modeDcBlock[2][2];
     juce::SmoothedValue<float> dcBlockEnableRamp[2];
     juce::SmoothedValue<float> dcBankCrossfadeRamp[2];
@@ -59,6 +94,7 @@ public:
     int targetDcBank = 1;
     bool dcBankCrossfading = false;
     int dcBankCrossfadeSamplesLeft = 0;
+    float lastInput[2] {}; // the last sample each channel fed in
 
 private:
     void finishCrossfade() noexcept;

@@ -56,6 +56,15 @@ public:
     // anything moved; returns true when it designed.
     bool updateModeEqFilters (int mode, float eqDrive, float rate, const DspTuning& tuning) noexcept;
 
+    template <typename Visitor>
+    void visitRestState (Visitor& v) noexcept
+    {
+        for (auto* filters : { &modeBellA, &modeBellB, &tapeLowPass })
+            for (auto& section : *filters)
+                section.visitRestState (v);
+        v (cache.rate), v (cache.mode), v (cache.gainA), v (cache.gainB), v (cache.lowPassHz);
+    }
+
     std::array<BiquadSection, 2> modeBellA, modeBellB, tapeLowPass;
     ToneFilterCache cache;
 };

@@ -172,6 +172,7 @@ float SignalChain::dbToGainCached (int slot, float dB, bool muteBelowMinus60_5) 
 
 void SignalChain::beginPreparation() noexcept
 {
+    silence.leave();
     chainPrepared.store (false, std::memory_order_release);
     chainGeneration = preparationGeneration.fetch_add (1, std::memory_order_acq_rel) + 1;
     oversamplingSwitchBusy = true;
@@ -297,6 +298,9 @@ void SignalChain::prepareState (int totalOutputChannels)
 
     recoveryFadeRamp.reset (rate, recoveryFadeSeconds);
     recoveryFadeRamp.setCurrentAndTargetValue (1.0f);
+
+    measureRestState();
+    blocksAnsweredAtRest = 0;
 }
 
 void SignalChain::finishPreparation() noexcept
@@ -328,6 +332,7 @@ void SignalChain::initialiseRamps (double rate) noexcept
 
 void SignalChain::release() noexcept
 {
+    silence.leave();
     chainPrepared.store (false, std::memory_order_release);
     preparationGeneration.fetch_add (1, std::memory_order_acq_rel);
     oversamplingResyncRequested.store (false, std::memory_order_relaxed);
@@ -350,11 +355,13 @@ void SignalChain::release() noexcept
 
 void SignalChain::resetShaperState() noexcept
 {
+    silence.leave();
     clipStage.resetShaperState();
 }
 
 void SignalChain::resetClipStage (float oversampledRate) noexcept
 {
+    silence.leave();
     clipStage.resetClipStage (oversampledRate, clipModeIndex);
     truePeakLimiter.reset();
     resetStuckOutputDetectors();
@@ -364,6 +371,7 @@ void SignalChain::resetClipStage (float oversampledRate) noexcept
 
 void SignalChain::resetDelayLines() noexcept
 {
+    silence.leave();
     for (int ch = 0; ch < 2; ++ch)
     {
         latencyMatchDelay[ch].reset();
@@ -374,6 +382,7 @@ void SignalChain::resetDelayLines() noexcept
 
 void SignalChain::resetOutputFilters() noexcept
 {
+    silence.leave();
     for (int ch = 0; ch < 2; ++ch)
     {
         outputHighPass[ch].reset();
@@ -383,6 +392,7 @@ void SignalChain::resetOutputFilters() noexcept
 
 void SignalChain::resetActiveOversampler() noexcept
 {
+    silence.leave();
     if (auto* os = getStereoOversampler (activeOversamplingFactor))
         os->reset();
 }
@@ -395,6 +405,7 @@ void SignalChain::resetOversamplers() noexcept
 
 void SignalChain::resetDsp() noexcept
 {
+    silence.leave();
     resetClipStage (static_cast<float> (std::max (1, activeOversamplingFactor) * chainSampleRate));
     resetOutputFilters();
     resetOversamplers();
@@ -432,6 +443,25 @@ void SignalChain::setRampTargets (const ParameterSnapshot& p, double rate) noexc
     processedAmountRamp.setTargetValue (p.bypass > 0.5f ? 0.0f : 1.0f);
 }
 
+// The frame's reads of the parameters, once per sub-block: ramp targets, flags, clip mode, safety mode.
+void SignalChain::readFrameControls() noexcept
+{
+    const auto p = readParameters();
+    const double rate = currentHostRate();
+    setRampTargets (p, rate);
+    dualMonoOn = p.dualMono;
+    bypassOn = p.bypass > 0.5f;
+
+    const int mode = p.hasClipMode ? juce::jlimit (0, 9, juce::roundToInt (p.clipMode)) : 0;
+    if (mode != clipModeIndex)
+    {
+        clipModeIndex = mode;
+        resetShaperState();
+    }
+
+    updateSafetyLimiterMode (p, rate);
+}
+
 void SignalChain::updateSafetyLimiterMode (const ParameterSnapshot& p, double rate) noexcept
 {
     const int mode = static_cast<int> (p.safeLimiterMode);
@@ -457,6 +487,13 @@ void SignalChain::processSubBlock (juce::AudioBuffer<float>& block) noexcept
         if (! holdsAtLeast (*v, n))
             return;
 
+    if (! silence.isEnabled() || ! SilenceAtRest::isExactlySilent (block))
+        silence.leave();
+    else if (answerFromRest (block))
+        return;
+    else if (silence.isDueForWatching())
+        silence.watch (*this);
+
     const bool inputWasBad = sanitiseBuffer (block);
     if (inputWasBad)
         resetStuckOutputDetectors();
@@ -469,20 +506,7 @@ void SignalChain::processSubBlock (juce::AudioBuffer<float>& block) noexcept
             dryBuffer.copyFrom (ch, 0, block, ch, 0, n);
     }
 
-    const auto p = readParameters();
-    const double rate = currentHostRate();
-    setRampTargets (p, rate);
-    dualMonoOn = p.dualMono;
-    bypassOn = p.bypass > 0.5f;
-
-    const int mode = p.hasClipMode ? juce::jlimit (0, 9, juce::roundToInt (p.clipMode)) : 0;
-    if (mode != clipModeIndex)
-    {
-        clipModeIndex = mode;
-        resetShaperState();
-    }
-
-    updateSafetyLimiterMode (p, rate);
+    readFrameControls();
 
     // A stereo block's ZERO output stage joins the safety limiter's pass.
     const bool stereo = c == 2;
@@ -492,6 +516,7 @@ void SignalChain::processSubBlock (juce::AudioBuffer<float>& block) noexcept
                                                          : processAtHostRate (block, zeroOutput);
     if (! processed)
     {
+        silence.leave();
         finishUnprocessedSubBlock (block);
         return;
     }
@@ -522,6 +547,11 @@ void SignalChain::processSubBlock (juce::AudioBuffer<float>& block) noexcept
 
         silenced = mixBypassAndUpdateMeters (block, clipStage.clipGainReductionDb[0], clipStage.clipGainReductionDb[1]);
     }
+
+    if (outputWasBad || silenced)
+        silence.leave();
+    else
+        silence.confirm (*this, block);
 
     if (silenced)
     {

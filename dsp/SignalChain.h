@@ -5,6 +5,7 @@
 #include "dsp/DryDelayLine.h"
 #include "dsp/DspTuning.h"
 #include "dsp/LatencyRecord.h"
+#include "dsp/SilenceAtRest.h"
 #include "dsp/StereoOversampler.h"
 #include "dsp/StuckOutputDetector.h"
 #include "dsp/TptFilter.h"
@@ -155,6 +156,18 @@ public:
     const DspTuning& getTuning() const noexcept { return tuning; }
 
     //==============================================================================
+    // Silence at rest: a silent sub-block at a proven fixed point is answered without running the
+    // stages (bit for bit what they would give). Off gives the reference path.
+    void setSilenceShortcutEnabled (bool shouldBeEnabled) noexcept { silence.setEnabled (shouldBeEnabled); }
+    bool isAtRest() const noexcept { return silence.isAtRest(); }
+    // Sub-blocks answered from the rest point since preparation.
+    std::int64_t getBlocksAnsweredAtRest() const noexcept { return blocksAnsweredAtRest; }
+
+    // Every piece of state that one sample carries to the next (see SilenceAtRest.h).
+    template <typename Visitor>
+    void visitRestState (Visitor& v) noexcept;
+
+    //==============================================================================
     // Stages, public for tests.
     static bool isSaneSample (float x) noexcept;
     static bool sanitiseBuffer (juce::AudioBuffer<float>& block) noexcept;
@@ -191,6 +204,11 @@ private:
     int readOversamplingChoice (int fallback) const noexcept;
     double currentHostRate() const noexcept;
 
+    void readFrameControls() noexcept;
+    bool answerFromRest (juce::AudioBuffer<float>& block) noexcept;
+    void measureRestState();
+    bool outputFiltersAreOut() const noexcept;
+    void runOutputFiltersOnSilence (int numSamples) noexcept;
     void setRampTargets (const ParameterSnapshot& p, double rate) noexcept;
     void updateSafetyLimiterMode (const ParameterSnapshot& p, double rate) noexcept;
     void initialiseRamps (double rate) noexcept;
@@ -294,6 +312,9 @@ private:
     std::vector<float> ceilingPerSample, drivePerSample, msPostPerSample;
     std::vector<float> midGainPerSample, sideGainPerSample, outputGainPerSample;
     DryDelayLine latencyMatchDelay[2], bypassDryDelay[2], deltaDryDelay[2];
+
+    SilenceAtRest silence;
+    std::int64_t blocksAnsweredAtRest = 0;
 
     JUCE_DECLARE_NON_COPYABLE (SignalChain)
 };

@@ -55,6 +55,21 @@ public:
 
     const Stage& getStage (int index) const noexcept { return stages[index]; }
 
+    // The filter state of the stages in use (none when inactive); a measuring visitor counts both.
+    template <typename Visitor>
+    void visitRestState (Visitor& v, bool active) noexcept
+    {
+        for (int s = 0; s < v.bound (active ? numStages : 0, 2); ++s)
+        {
+            for (auto* cascade : { &stages[s].up, &stages[s].down })
+                for (auto& row : cascade->state)
+                    for (float x : row)
+                        v (x);
+            for (float x : stages[s].delayDown)
+                v (x);
+        }
+    }
+
 private:
     void snapUpState() noexcept;
     void snapDownState() noexcept;

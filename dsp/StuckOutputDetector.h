@@ -191,6 +191,14 @@ public:
 
     int getStuckCount() const noexcept { return state.stuckCount; }
 
+    template <typename Visitor>
+    void visitRestState (Visitor& v) noexcept
+    {
+        v (state.outputMean), v (state.outputDeviation), v (state.outputChange), v (state.dryMean);
+        v (state.dryDeviation), v (state.dryChange), v (state.previousOutput), v (state.previousDry);
+        v (state.stuckCount);
+    }
+
 private:
     struct State
     {

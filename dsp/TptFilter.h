@@ -3,6 +3,7 @@
 #include "dsp/FastMath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vantorelli
 {
@@ -33,6 +34,22 @@ public:
     }
     float getCutoffFrequency() const noexcept { return cutoffFrequency; }
     void reset() noexcept { s1 = s2 = 0.0f; }
+
+    // withState false: the state is free to move at rest (its owner moves it when skipping).
+    template <typename Visitor>
+    void visitRestState (Visitor& v, bool withState) noexcept
+    {
+        if (withState)
+            v (s1), v (s2);
+        v (g), v (h), v (R2), v (cutoffFrequency);
+    }
+
+    bool isRestingOnSilence() const noexcept
+    {
+        TptFilter next = *this;
+        next.processSample (0.0f);
+        return std::memcmp (&next.s1, &s1, sizeof (float)) == 0 && std::memcmp (&next.s2, &s2, sizeof (float)) == 0;
+    }
 
     float processSample (float x) noexcept
     {

@@ -35,6 +35,13 @@ public:
     void processBlock (const float* input, float* estimates, int numSamples,
                        const BlockCoefficients& coefficients, bool wide = false) noexcept;
 
+    template <typename Visitor>
+    void visitRestState (Visitor& v) noexcept
+    {
+        v.history (history, historyLength, historyFill, numTaps - 1);
+        v (previousPhase3), v (previousEstimate);
+    }
+
 private:
     static constexpr int historyLength = 256;
 

@@ -58,6 +58,23 @@ public:
     BlockGains process (float* left, float* right, const float* ceilingPerSample,
                         const float* outputGainPerSample, bool dualMono, int numSamples) noexcept;
 
+    template <typename Visitor>
+    void visitRestState (Visitor& v) noexcept
+    {
+        const auto n = ring.size();
+        v.uniform (ring.data(), n, [] (const DelayedFrame& f) { return f.left; });
+        v.uniform (ring.data(), n, [] (const DelayedFrame& f) { return f.right; });
+        v.uniform (ring.data(), n, [] (const DelayedFrame& f) { return f.ceiling; });
+        v.uniform (ring.data(), n, [] (const DelayedFrame& f) { return f.outputGain; });
+        v.uniform (ring.data(), n, [] (const DelayedFrame& f) { return f.dualMono; });
+        v.position (ringIndex, n, 1);
+        for (auto* detector : { &leftDetector, &rightDetector })
+            detector->visitRestState (v);
+        for (auto* smoother : { &leftSmoother, &rightSmoother, &linkedSmoother })
+            smoother->visitRestState (v);
+        v (releaseCoefficient);
+    }
+
 private:
     LookaheadGainSmoother leftSmoother, rightSmoother, linkedSmoother;
     TruePeakDetector leftDetector, rightDetector;

@@ -15,7 +15,11 @@ juce::CallOutBox& launch (std::unique_ptr<juce::Component> content, juce::Rectan
 
     box.addComponentListener (&listener);
     box.setAlpha (0.0f);
-    juce::Desktop::getInstance().getAnimator().fadeIn (&box, fadeMs);
     return box;
+}
+
+void fadeIn (juce::CallOutBox& box)
+{
+    juce::Desktop::getInstance().getAnimator().fadeIn (&box, fadeMs);
 }
 } // namespace EditorCallouts

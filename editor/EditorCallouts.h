@@ -10,9 +10,13 @@ namespace EditorCallouts
 constexpr int fadeMs = 250;
 
 // Shows `content` in a call-out box carried inside `parent` (no separate window), without a
-// background of its own, watched by `listener` and fading in.
+// background of its own, watched by `listener` and transparent until `fadeIn`.
 juce::CallOutBox& launch (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
                           juce::Component& parent, juce::ComponentListener& listener);
+
+// Fades a launched box in. Call it once the box has its final size and place: the fade ends by
+// putting the box back to the bounds it had when the fade began.
+void fadeIn (juce::CallOutBox& box);
 
 // True on the message thread. Elsewhere `retry` is posted to it (through a safe pointer to
 // `owner`, unless the owner is going away) and the caller is told to return.

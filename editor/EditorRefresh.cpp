@@ -3,7 +3,9 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/GRLedBar.h"
 #include "editor/KnobValueTexts.h"
+#include "editor/PeakLedBar.h"
 
 namespace
 {
@@ -43,6 +45,19 @@ void VantorelliAudioProcessorEditor::setBoolParameterWithGesture (const juce::St
         param->setValueNotifyingHost ((float) juce::jlimit (0, 1, value));
         param->endChangeGesture();
     }
+}
+
+//==============================================================================
+void VantorelliAudioProcessorEditor::EditorPoller::timerCallback()
+{
+    norvix::rt::MessageThreadPoller::timerCallback();
+
+    if (editor.destroying.load())
+        return;
+
+    for (LedMeter* meter : { static_cast<LedMeter*> (editor.grMeter.get()), static_cast<LedMeter*> (editor.peakMeter.get()) })
+        if (meter != nullptr)
+            meter->wakeIfCounterMoved();
 }
 
 //==============================================================================

@@ -28,6 +28,13 @@ void LedMeter::resetMeter()
 
     lastCounter = meterSource->getMeterUpdateCounter();
     staleTicks = 0;
+
+    // A reset meter reads the held values again for a few ticks, as a running one would.
+    if (asleep)
+    {
+        asleep = false;
+        startTimer (tickMs);
+    }
 }
 
 void LedMeter::computeLayout()
@@ -55,6 +62,9 @@ void LedMeter::resized()
 {
     computeLayout();
     resetMeter();
+
+    for (auto& column : requestedAlpha)
+        column.fill (0);
     repaint();
 }
 
@@ -71,7 +81,88 @@ void LedMeter::paint (juce::Graphics& g)
 void LedMeter::timerCallback()
 {
     if (advance())
+        repaintChangedLeds();
+
+    if (sleepWhenIdle && isAtRest())
+    {
+        stopTimer();
+        asleep = true;
+    }
+}
+
+bool LedMeter::isAtRest() const noexcept
+{
+    if (staleTicks < staleTickLimit)
+        return false;
+
+    for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
+    {
+        if (displayed[channel] != restDb)
+            return false;
+
+        for (size_t i = 0; i < (size_t) numLeds; ++i)
+            if (ledLevels[channel][i] != 0.0f)
+                return false;
+    }
+
+    return true;
+}
+
+void LedMeter::setSleepWhenIdle (bool shouldSleep)
+{
+    sleepWhenIdle = shouldSleep;
+
+    if (! shouldSleep && asleep)
+    {
+        asleep = false;
+        startTimer (tickMs);
+    }
+}
+
+void LedMeter::wakeIfCounterMoved()
+{
+    if (! asleep || meterSource->getMeterUpdateCounter() == lastCounter)
+        return;
+
+    asleep = false;
+    startTimer (tickMs);
+    timerCallback();
+}
+
+juce::RectangleList<int> LedMeter::repaintChangedLeds()
+{
+    juce::RectangleList<int> area;
+
+    if (! layoutValid)
+    {
         repaint();
+        area.add (getLocalBounds());
+        return area;
+    }
+
+    for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
+    {
+        for (size_t i = 0; i < (size_t) numLeds; ++i)
+        {
+            const auto alpha = litAlpha (ledLevels[channel][i]);
+
+            if (alpha != requestedAlpha[channel][i])
+            {
+                requestedAlpha[channel][i] = alpha;
+                const auto led = ledRects[channel][i].getSmallestIntegerContainer();
+                repaint (led);
+                area.add (led);
+            }
+        }
+    }
+
+    return area;
+}
+
+int LedMeter::litAlpha (float level) noexcept
+{
+    const auto amount = juce::jlimit (0.0f, 1.0f, level);
+    return amount > 0.001f ? juce::roundToInt (amount * 255.0f) : 0;
 }
 
 void LedMeter::drawLed (juce::Graphics& g, juce::Rectangle<float> square, juce::Colour litColour, float level)
@@ -80,11 +171,9 @@ void LedMeter::drawLed (juce::Graphics& g, juce::Rectangle<float> square, juce::
     g.setColour (juce::Colour (unlitColour));
     g.fillRect (r);
 
-    const auto amount = juce::jlimit (0.0f, 1.0f, level);
-
-    if (amount > 0.001f)
+    if (const auto alpha = litAlpha (level); alpha > 0)
     {
-        g.setColour (litColour.withAlpha ((juce::uint8) juce::roundToInt (amount * 255.0f)));
+        g.setColour (litColour.withAlpha ((juce::uint8) alpha));
         g.fillRect (r);
     }
 }

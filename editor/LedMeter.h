@@ -25,11 +25,26 @@ public:
     void timerCallback() override;
 
     // One tick of the ballistics and LED fades; true when an LED moved enough to repaint.
-    // timerCallback runs it and repaints the meter's own bounds when it says so.
+    // timerCallback runs it and, when it says so, repaints the LEDs whose drawn brightness
+    // changed since they were last asked for.
     virtual bool advance() = 0;
+
+    // Asks for a repaint of just the LEDs whose drawn brightness differs from what was last
+    // asked for. The gaps and unchanged LEDs would paint the same pixels again, so the result
+    // equals a repaint of the whole meter at a fraction of the area.
+    // Returns the area asked for.
+    juce::RectangleList<int> repaintChangedLeds();
 
     // Displayed values to their rest, LEDs off, counter and stale count taken afresh.
     void resetMeter();
+
+    // With sleeping allowed, a meter at rest (audio thread idle, display at its rest, every LED
+    // off) stops its timer: its ticks would change nothing until the counter moves again. The
+    // owner then calls wakeIfCounterMoved on a 16 ms tick of its own; the meter runs that tick
+    // at once and resumes its timer, so the ticks seen by the ballistics stay the same.
+    void setSleepWhenIdle (bool shouldSleep);
+    void wakeIfCounterMoved();
+    bool isAsleep() const noexcept { return asleep; }
 
     float getDisplayedDb (int channel) const noexcept { return displayed[(size_t) channel]; }
     float getLedLevel (int channel, int led) const noexcept { return ledLevels[(size_t) channel][(size_t) led]; }
@@ -39,6 +54,9 @@ public:
 
     // One LED: the unlit square, then the lit colour over it at the LED's brightness.
     static void drawLed (juce::Graphics&, juce::Rectangle<float> square, juce::Colour litColour, float level);
+
+    // The alpha drawLed gives the lit colour at level (0 when it draws no lit colour).
+    static int litAlpha (float level) noexcept;
 
     static constexpr float riseCoeff = 0.45f;
     static constexpr float fallCoeff = 0.15f;
@@ -85,6 +103,14 @@ protected:
 private:
     Direction direction;
     float restDb;
+
+    bool sleepWhenIdle = false;
+    bool asleep = false;
+
+    bool isAtRest() const noexcept;
+
+    // Lit alpha of each LED as last asked to be painted.
+    std::array<std::array<int, numLeds>, numChannels> requestedAlpha {};
 
     void computeLayout();
 

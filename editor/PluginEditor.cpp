@@ -326,6 +326,8 @@ VantorelliAudioProcessorEditor::VantorelliAudioProcessorEditor (VantorelliAudioP
     addAndMakeVisible (*grMeter);
     addAndMakeVisible (*peakMeter);
     peakMeter->toBack();
+    grMeter->setSleepWhenIdle (true);
+    peakMeter->setSleepWhenIdle (true);
 
     underlay.pairs = { { { &prevPresetButton, &presetDisplay }, { &presetDisplay, &nextPresetButton },
                          { &slotAButton, &slotBButton } } };

@@ -3,6 +3,7 @@
 #include "common/EditorCommandId.h"
 #include "common/MessageThreadPoller.h"
 #include "editor/presets/PresetMenuEntry.h"
+#include "editor/presets/PresetKeyCache.h"
 #include "processor/PluginProcessor.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
@@ -206,7 +207,17 @@ private:
     }
 
     //==============================================================================
-    norvix::rt::MessageThreadPoller poller { [this] { handleAsyncUpdate(); } };
+    // The editor's poller; its every tick also wakes a sleeping meter once new meter values
+    // arrive, so idle meters need no timers of their own.
+    struct EditorPoller : norvix::rt::MessageThreadPoller
+    {
+        EditorPoller (VantorelliAudioProcessorEditor& e)
+            : norvix::rt::MessageThreadPoller ([&e] { e.handleAsyncUpdate(); }), editor (e) {}
+        void timerCallback() override;
+        VantorelliAudioProcessorEditor& editor;
+    };
+
+    EditorPoller poller { *this };
     int lastPresetChangeCount = -1;
     std::vector<std::unique_ptr<juce::Component>> ownedOverlays;
     VantorelliAudioProcessor& vantorelliProcessor;
@@ -215,6 +226,7 @@ private:
     std::atomic<bool> loadingPreset { false };
     std::array<juce::String, 2> cachedSlotPresetKeys;
     std::vector<PresetListItem> presetList;
+    PresetKeyCache presetKeyCache; // the presets tree is walked again only when a folder in it changed
     std::map<juce::String, bool> folderExpanded;
     juce::Component::SafePointer<juce::Component> presetBrowserCallout;
     juce::Component::SafePointer<juce::Component> stateMenuCallout;

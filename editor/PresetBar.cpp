@@ -60,7 +60,8 @@ void VantorelliAudioProcessorEditor::rebuildPresetList()
     presetList.clear();
 
     if (presetLibrary != nullptr)
-        presetList = PresetBar::makeStepList (presetLibrary->listPresetKeys());
+        presetList = PresetBar::makeStepList (presetKeyCache.getKeys (presetLibrary->getRootFolder(),
+                                                                      [this] { return presetLibrary->listPresetKeys(); }));
 
     presetListValid = true;
 }
@@ -87,6 +88,9 @@ void VantorelliAudioProcessorEditor::loadPreset (const juce::String& keyToLoad)
     {
         const ScopedFlag loading (loadingPreset);
         const juce::ScopedLock sl (vantorelliProcessor.getStateLock());
+
+        // Whether the editor had seen every state change before this load; see below.
+        const auto changesSeen = vantorelliProcessor.getStateChangeCounter() == lastPresetChangeCount;
 
         if (! presetListValid)
             rebuildPresetList();
@@ -145,6 +149,12 @@ void VantorelliAudioProcessorEditor::loadPreset (const juce::String& keyToLoad)
 
             refreshControlStates();
             loaded = true;
+
+            // The changes this load made are already shown; left for the timer they would close a
+            // browser opened right after the load. Other slot keys cannot change meanwhile: they
+            // need the state lock held here.
+            if (changesSeen)
+                lastPresetChangeCount = vantorelliProcessor.getStateChangeCounter();
         }
         else
         {
@@ -251,6 +261,7 @@ void VantorelliAudioProcessorEditor::showPresetMenu()
             boxPointer->setTopLeftPosition (topLeft);
     });
 
+    EditorCallouts::fadeIn (box);
     presetBrowserCallout = &box;
     refreshControlStates();
 }

@@ -121,6 +121,7 @@ void VantorelliAudioProcessorEditor::savePresetNamed (const juce::String& name)
 
     if (result.code == 0)
     {
+        presetKeyCache.invalidate();
         rebuildPresetList();
         loadPreset (savedKey);
     }
@@ -202,12 +203,14 @@ void VantorelliAudioProcessorEditor::onDeleteConfirmed (int result, const juce::
     const auto alreadyGone = presetLibrary != nullptr && (file == juce::File() || ! file.existsAsFile());
 
     if (! alreadyGone
-        && (presetLibrary == nullptr || ! file.isAChildOf (presetLibrary->getUserFolder()) || ! file.deleteFile()))
+        && (presetLibrary == nullptr || ! file.isAChildOf (presetLibrary->getUserFolder())
+            || ! presetLibrary->isPlacedOnDisk (file.getParentDirectory()) || ! file.deleteFile()))
     {
         showNotice (this, deleteTitle, "We couldn't delete this preset. Please try again.");
         return;
     }
 
+    presetKeyCache.invalidate();
     rebuildPresetList();
 
     // Only a live slot that still holds the deleted preset falls back to the default one.

@@ -81,6 +81,7 @@ void VantorelliAudioProcessorEditor::showStateMenu (int slot, juce::Component& a
 
     const juce::Rectangle<int> area (anchor.getX(), anchor.getY() - 12, anchor.getWidth(), anchor.getHeight());
     auto& box = EditorCallouts::launch (std::move (menu), area, *this, *this);
+    EditorCallouts::fadeIn (box);
     stateMenuCallout = &box;
     refreshControlStates();
 }
@@ -110,6 +111,10 @@ void VantorelliAudioProcessorEditor::closeStateMenu()
                 desktopAnimator.fadeOut (box, EditorCallouts::fadeMs);
 
             box->setVisible (false);
+
+            // Hidden, it must not stay modal through the fade: it would take the window's next
+            // clicks and keys. The fade runs on a snapshot, so the box may go before it ends.
+            box->exitModalState (0);
 
             juce::Component::SafePointer<juce::Component> boxPointer (box);
             juce::Timer::callAfterDelay (EditorCallouts::fadeMs, [boxPointer]

@@ -1,7 +1,9 @@
 #include "processor/PresetFiles.h"
 
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <string>
 
 namespace vantorelli
 {
@@ -24,38 +26,91 @@ bool parseStrictNumber (const juce::String& text, double& value)
     const auto trimmed = text.trim();
     auto p = trimmed.getCharPointer();
 
+    const bool negative = *p == '-';
     if (*p == '+' || *p == '-')
         ++p;
 
-    int digits = 0;
-    while (isDigit (*p)) { ++p; ++digits; }
+    // The power of ten of the first non-zero digit, to tell an overflow from an underflow.
+    constexpr juce::int64 exponentLimit = 1000000000;
+    juce::int64 leadingPower = 0;
+    bool seenNonZero = false;
+    int digits = 0, integerDigits = 0;
+
+    const auto takeDigit = [&] (bool fraction)
+    {
+        if (! seenNonZero && *p != '0')
+        {
+            seenNonZero = true;
+            leadingPower = fraction ? -(digits - integerDigits + 1) : 0;
+        }
+        else if (seenNonZero && ! fraction)
+        {
+            ++leadingPower;
+        }
+        ++p;
+        ++digits;
+    };
+
+    while (isDigit (*p))
+        takeDigit (false);
+
+    integerDigits = digits;
 
     if (*p == '.')
     {
         ++p;
-        while (isDigit (*p)) { ++p; ++digits; }
+        while (isDigit (*p))
+            takeDigit (true);
     }
 
     if (digits == 0)
         return false;
 
+    juce::int64 exponent = 0;
     if (*p == 'e' || *p == 'E')
     {
         ++p;
+        const bool negativeExponent = *p == '-';
         if (*p == '+' || *p == '-')
             ++p;
 
         int exponentDigits = 0;
-        while (isDigit (*p)) { ++p; ++exponentDigits; }
+        while (isDigit (*p))
+        {
+            exponent = juce::jmin (exponentLimit, exponent * 10 + (p.getAndAdvance() - '0'));
+            ++exponentDigits;
+        }
 
         if (exponentDigits == 0)
             return false;
+
+        if (negativeExponent)
+            exponent = -exponent;
     }
 
     if (! p.isEmpty())
         return false;
 
-    const auto parsed = trimmed.getDoubleValue();
+    // The syntax above is a subset of what from_chars reads, which ignores the locale and, unlike
+    // JUCE's own reader, never lets a long exponent overflow.
+    const auto utf8 = trimmed.toStdString();
+    const auto* begin = utf8.data() + (utf8[0] == '+' ? 1 : 0);
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars (begin, utf8.data() + utf8.size(), parsed);
+
+    if (error == std::errc::result_out_of_range)
+    {
+        // Too small to hold is zero; too large to hold is refused.
+        if (! seenNonZero || leadingPower + exponent >= 0)
+            return false;
+
+        parsed = negative ? -0.0 : 0.0;
+    }
+    else if (error != std::errc() || end != utf8.data() + utf8.size())
+    {
+        return false;
+    }
+
     if (! std::isfinite (parsed))
         return false;
 
@@ -114,19 +169,17 @@ bool sanitiseStateTree (juce::ValueTree& tree,
     if (! tree.isValid() || tree.getType() != state.state.getType())
         return false;
 
-    // Rebuilt rather than edited in place, so dropping many repeated PARAMs stays linear.
+    // Rebuilt rather than edited in place, so dropping many repeated PARAMs stays linear. Only
+    // what the parameters define is carried over: attributes and elements of any other kind
+    // would otherwise live on in every later save.
     juce::ValueTree result (tree.getType());
-    result.copyPropertiesFrom (tree, nullptr);
 
     juce::StringArray seen;
 
     for (const auto& child : tree)
     {
         if (! child.hasType (paramType))
-        {
-            result.appendChild (child.createCopy(), nullptr);
             continue;
-        }
 
         const auto id = child.getProperty (idProperty).toString();
         auto* parameter = findParameter (state, id);
@@ -142,9 +195,10 @@ bool sanitiseStateTree (juce::ValueTree& tree,
         const auto clamped = juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value);
         const auto snapped = range.snapToLegalValue (static_cast<float> (clamped));
 
-        auto copy = child.createCopy();
-        copy.setProperty (valueProperty, static_cast<double> (snapped), nullptr);
-        result.appendChild (copy, nullptr);
+        juce::ValueTree param (paramType);
+        param.setProperty (idProperty, id, nullptr);
+        param.setProperty (valueProperty, static_cast<double> (snapped), nullptr);
+        result.appendChild (param, nullptr);
         seen.add (id);
     }
 

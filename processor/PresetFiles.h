@@ -23,7 +23,9 @@ bool validatePresetXml (const juce::XmlElement& root,
 void normaliseParameterXmlTags (juce::XmlElement& root, juce::AudioProcessorValueTreeState& state);
 
 // Clamps and snaps every known PARAM, drops unknown, excluded and repeated ones and adds the
-// missing parameters with their defaults. Leaves the tree untouched when it fails.
+// missing parameters with their defaults. The result holds nothing else: no root properties, no
+// other elements, no PARAM attributes besides "id" and "value". Leaves the tree untouched when
+// it fails.
 bool sanitiseStateTree (juce::ValueTree& tree,
                         juce::AudioProcessorValueTreeState& state,
                         const juce::StringArray& excludedIds);

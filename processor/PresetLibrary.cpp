@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 
 std::atomic<bool> PresetLibrary::factoryInstallDone { false };
 std::atomic<bool> PresetLibrary::factoryPresetUpdateFailed { false };
@@ -106,11 +108,14 @@ bool PresetLibrary::installFactoryPreset (const juce::String& fileName, const ju
     if (data == nullptr || size <= 0)
         return false;
 
-    const auto parent = target.getParentDirectory();
-    if (! parent.isDirectory() && ! parent.createDirectory().wasOk())
+    // Rewriting identical bytes would change nothing but cost a synced write per process.
+    if (isPlacedOnDisk (target.getParentDirectory()) && fileMatchesData (target, data, size))
+        return true;
+
+    if (! prepareFolderFor (target))
         return false;
 
-    if (! (target.existsAsFile() ? target : parent).hasWriteAccess())
+    if (! (target.existsAsFile() ? target : target.getParentDirectory()).hasWriteAccess())
         return false;
 
     return writeFileAtomically (target, data, size) && target.getSize() > 0;
@@ -146,13 +151,24 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
 
     const auto manifest = presetsRoot.getChildFile (manifestFileName);
 
+    // Read only when it is a regular file of its own (so inside the root): a pipe or a link in
+    // its place counts as no manifest and is replaced when the new one is written.
+    juce::MemoryBlock manifestBytes;
     juce::StringArray oldList, newList;
-    if (manifest.existsAsFile())
+    if (! manifest.isSymbolicLink()
+        && norvix::platform::readRegularFile (manifest, static_cast<size_t> (vantorelli::maxPresetFileBytes), manifestBytes)
+               == norvix::platform::ReadResult::ok)
+        oldList.addLines (vantorelli::textFromFileData (manifestBytes));
+
+    // Each folder written in must be where its path says; decided once per folder.
+    std::map<juce::String, bool> placedFolders;
+    const auto isPlaced = [this, &placedFolders] (const juce::File& folder)
     {
-        juce::String text;
-        if (vantorelli::readTextFileWithLimit (manifest, vantorelli::maxPresetFileBytes, text))
-            oldList.addLines (text);
-    }
+        const auto [it, inserted] = placedFolders.emplace (folder.getFullPathName(), false);
+        if (inserted)
+            it->second = isPlacedOnDisk (folder);
+        return it->second;
+    };
 
     for (const auto& [fileName, relativePath] : presets)
     {
@@ -174,18 +190,18 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
         }
 
         const auto target = presetsRoot.getChildFile (path);
-        if (! target.isAChildOf (presetsRoot))
+        if (! target.isAChildOf (presetsRoot) || ! isPlaced (target.getParentDirectory()))
         {
             ++result.writeFailures;
             continue;
         }
 
+        // Only a preset that was edited, replaced or deleted is written.
         if (fileMatchesData (target, data, size))
             continue;
 
-        const auto parent = target.getParentDirectory();
-        const bool written = (parent.isDirectory() || parent.createDirectory().wasOk())
-                             && parent.hasWriteAccess()
+        const bool written = prepareFolderFor (target)
+                             && target.getParentDirectory().hasWriteAccess()
                              && writeFileAtomically (target, data, size)
                              && fileMatchesData (target, data, size);
         if (! written)
@@ -196,7 +212,8 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
         return finish();
 
     // Clean-up of presets no longer shipped. Only ".nvx" files inside "Factory" are ever
-    // deleted, whatever an edited manifest says.
+    // deleted, whatever an edited manifest says, and only from folders placed on disk where
+    // their paths say: a linked folder inside "Factory" must not lead a deletion elsewhere.
     const auto factoryFolder = presetsRoot.getChildFile (factoryFolderName);
 
     for (const auto& line : oldList)
@@ -209,7 +226,8 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
             continue;
 
         const auto obsolete = presetsRoot.getChildFile (path);
-        if (obsolete.isAChildOf (factoryFolder) && obsolete.existsAsFile() && ! obsolete.deleteFile())
+        if (obsolete.isAChildOf (factoryFolder) && obsolete.existsAsFile() && isPlaced (obsolete.getParentDirectory())
+            && ! obsolete.deleteFile())
             ++result.deleteFailures;
     }
 
@@ -218,7 +236,15 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
 
     newList.sortNatural();
     const auto text = newList.isEmpty() ? juce::String() : newList.joinIntoString ("\n") + "\n";
-    result.manifestWritten = writeFileAtomically (manifest, text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8()));
+    const auto textSize = text.getNumBytesAsUTF8();
+
+    // An unchanged manifest is not rewritten (its write is synced to disk).
+    const bool unchanged = manifestBytes.getSize() == textSize && textSize > 0
+                           && std::memcmp (manifestBytes.getData(), text.toRawUTF8(), textSize) == 0;
+
+    result.manifestWritten = unchanged
+                             || (isPlaced (presetsRoot)
+                                 && writeFileAtomically (manifest, text.toRawUTF8(), static_cast<int> (textSize)));
     if (! result.manifestWritten)
         ++result.writeFailures;
 
@@ -232,17 +258,44 @@ juce::StringArray PresetLibrary::listPresetKeys() const
     if (! hasUsableRoot())
         return keys;
 
-    // No cycles: a symbolic link that points back up the tree must not make the walk endless.
-    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, "*.nvx", juce::File::FollowSymlinks::noCycles))
-    {
-        auto key = file.getRelativePathFrom (root);
-        if (const auto extension = key.lastIndexOfIgnoreCase (".nvx"); extension >= 0)
-            key = key.substring (0, extension);
+    int entries = 0;
 
-        key = key.replaceCharacter ('\\', '/');
-        if (key.containsChar ('/'))
+    // Folder links are never followed, and the walk is bounded in depth and in entries, so a
+    // link to "/" or a huge tree in the folder cannot make it endless.
+    const std::function<void (const juce::File&, int)> walk = [&] (const juce::File& folder, int depth)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            if (++entries > maxListingEntries)
+                return;
+
+            const auto file = entry.getFile();
+            const bool link = file.isSymbolicLink();
+
+            if (entry.isDirectory())
+            {
+                if (! link && depth < maxListingDepth)
+                    walk (file, depth + 1);
+                continue;
+            }
+
+            if (! file.getFileName().matchesWildcard ("*.nvx", ! juce::File::areFileNamesCaseSensitive()))
+                continue;
+
+            const auto relative = file.getRelativePathFrom (root).replaceCharacter ('\\', '/');
+            const auto key = relative.dropLastCharacters (4);
+
+            // Listed only when the key leads back to this very file and the file can be read:
+            // a name that the key rules change or refuse would show a preset that never loads.
+            if (! key.containsChar ('/') || resolvePresetFile (key) != file
+                || ! norvix::platform::isRegularFile (file) || (link && ! liesInsideRoot (file)))
+                continue;
+
             keys.add (key);
-    }
+        }
+    };
+
+    walk (root, 0);
 
     keys.sort (true);
     return keys;
@@ -281,7 +334,7 @@ juce::String PresetLibrary::normalisePresetKey (const juce::String& key)
 //==============================================================================
 bool PresetLibrary::loadPresetFile (const juce::File& file)
 {
-    if (valueTreeState == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (valueTreeState == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! liesInsideRoot (file))
         return false;
 
     juce::String text;
@@ -303,9 +356,9 @@ bool PresetLibrary::loadPresetFile (const juce::File& file)
     {
         if (param->getStringAttribute ("id") == vantorelli::legacyClipperId)
         {
-            const auto value = param->getStringAttribute ("value").trim().getDoubleValue();
+            double value = 0.0;
             hasClipper = true;
-            clipperOn = std::isfinite (value) && value >= 0.5;
+            clipperOn = vantorelli::parseStrictNumber (param->getStringAttribute ("value"), value) && value >= 0.5;
         }
     }
 
@@ -356,17 +409,67 @@ juce::String PresetLibrary::normaliseRelativePath (const juce::String& path)
 
 bool PresetLibrary::fileMatchesData (const juce::File& file, const void* data, int size)
 {
-    if (! file.existsAsFile() || data == nullptr || size <= 0 || file.getSize() != size)
+    // A link is never taken for the preset itself, wherever it leads: it is replaced.
+    if (data == nullptr || size <= 0 || file.isSymbolicLink())
         return false;
 
     juce::MemoryBlock contents;
-    if (! file.loadFileAsData (contents) || contents.getSize() != static_cast<size_t> (size))
-        return false;
-
-    return std::memcmp (contents.getData(), data, static_cast<size_t> (size)) == 0;
+    return norvix::platform::readRegularFile (file, static_cast<size_t> (size), contents) == norvix::platform::ReadResult::ok
+        && contents.getSize() == static_cast<size_t> (size)
+        && std::memcmp (contents.getData(), data, static_cast<size_t> (size)) == 0;
 }
 
 bool PresetLibrary::writeFileAtomically (const juce::File& file, const void* data, int size)
 {
     return size > 0 && norvix::platform::AtomicFileWriter::write (file, data, static_cast<size_t> (size));
+}
+
+//==============================================================================
+bool PresetLibrary::isPlacedOnDisk (const juce::File& folder) const
+{
+    if (! hasUsableRoot() || (folder != root && ! folder.isAChildOf (root)))
+        return false;
+
+    if (folder == root)
+        return true;
+
+    // Every folder on the way down from the root is a folder of its own, never a link; a part
+    // that is still missing will be created where the path says.
+    auto current = root;
+    for (const auto& name : juce::StringArray::fromTokens (folder.getRelativePathFrom (root), juce::File::getSeparatorString(), {}))
+    {
+        current = current.getChildFile (name);
+
+        if (current.isSymbolicLink())
+            return false;
+
+        // Nothing below a missing folder (or a file in a folder's place) exists to lead elsewhere.
+        if (! current.isDirectory())
+            return true;
+    }
+
+    return true;
+}
+
+bool PresetLibrary::liesInsideRoot (const juce::File& file) const
+{
+    if (! hasUsableRoot())
+        return false;
+
+    const auto realRoot = norvix::platform::resolveRealPath (root);
+    const auto real = norvix::platform::resolveRealPath (file);
+    return realRoot != juce::File() && real != juce::File() && real.isAChildOf (realRoot);
+}
+
+bool PresetLibrary::prepareFolderFor (const juce::File& file) const
+{
+    const auto folder = file.getParentDirectory();
+    if (! isPlacedOnDisk (folder))
+        return false;
+
+    if (folder.isDirectory())
+        return true;
+
+    // Checked again once created: what the check saw missing may have appeared meanwhile.
+    return folder.createDirectory().wasOk() && isPlacedOnDisk (folder);
 }

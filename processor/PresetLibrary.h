@@ -35,6 +35,18 @@ public:
     // parameters exactly as they were.
     bool loadPresetFile (const juce::File& file);
 
+    // Containment on disk, checked before every read, write and deletion in the presets folder.
+    // A folder is placed when it lies where its path says below the root (itself wherever it
+    // really is): no folder on the way down is a link, so none leads elsewhere, not even
+    // elsewhere inside the root; a part still missing is created there. A file lies inside the
+    // root when its real path, with every link resolved, does.
+    bool isPlacedOnDisk (const juce::File& folder) const;
+    bool liesInsideRoot (const juce::File& file) const;
+
+    // Bounds of the key listing, far beyond any real presets folder.
+    static constexpr int maxListingDepth = 8;
+    static constexpr int maxListingEntries = 10000;
+
     // The root is an empty File when there is no usable application-data folder; nothing is
     // then read or written on disk.
     bool hasUsableRoot() const noexcept { return root != juce::File(); }
@@ -58,6 +70,9 @@ private:
     static juce::String normaliseRelativePath (const juce::String& path);
     static bool fileMatchesData (const juce::File& file, const void* data, int size);
     static bool writeFileAtomically (const juce::File& file, const void* data, int size);
+
+    // Makes the file's folder exist, only where it is placed on disk.
+    bool prepareFolderFor (const juce::File& file) const;
 
     static std::atomic<bool> factoryInstallDone;
 

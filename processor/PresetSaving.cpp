@@ -8,6 +8,13 @@ const char* const invalidNameMessage = "Preset name is invalid.";
 const char* const invalidResolvedPathMessage = "Resolved user preset path is invalid.";
 const char* const userPrefix = "User/";
 
+// Longest file name, in bytes, that common file systems take. The save writes a temporary
+// sibling first, "." + file name + "-" + eight hex digits + ".tmp", so the name itself has
+// that much less room.
+constexpr int maxFileNameBytes = 255;
+constexpr int temporaryNameExtraBytes = 14;
+constexpr int maxPresetNameBytes = maxFileNameBytes - temporaryNameExtraBytes - 4; // 4 for ".nvx"
+
 PresetSaveResult failure (int code, const juce::String& message) { return { code, message }; }
 
 juce::String withoutTrailingDotsAndSpaces (juce::String name)
@@ -73,6 +80,10 @@ juce::String sanitisePresetName (const juce::String& name, juce::String& error)
     if (isReservedDeviceName (result))
         return fail();
 
+    // The save refuses any key holding "..", and the file system any name longer than it holds.
+    if (result.contains ("..") || static_cast<int> (result.getNumBytesAsUTF8()) > maxPresetNameBytes)
+        return fail();
+
     return result;
 }
 
@@ -129,11 +140,23 @@ PresetSaveResult saveUserPresetAtPath (PresetLibrary& library, const juce::Strin
 
 PresetSaveResult preparePresetTarget (PresetLibrary& library, const juce::File& file)
 {
-    juce::ignoreUnused (library);
-
+    // The folder must really lie inside "User": a linked "User" or subfolder leading anywhere
+    // else would take the save (or the folders it creates) with it. Checked again once created.
     const auto parent = file.getParentDirectory();
+    const auto placed = [&library, &parent]
+    {
+        return (parent == library.getUserFolder() || parent.isAChildOf (library.getUserFolder()))
+            && library.isPlacedOnDisk (parent);
+    };
+
+    if (! placed())
+        return failure (1, invalidResolvedPathMessage);
+
     if (! parent.isDirectory() && ! parent.createDirectory().wasOk())
         return failure (2, "Failed to create preset parent directory.");
+
+    if (! placed())
+        return failure (1, invalidResolvedPathMessage);
 
     const auto& target = file.existsAsFile() ? file : parent;
     if (! target.hasWriteAccess())

@@ -5,9 +5,11 @@
 
 void VantorelliAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Armed once the state lock is released: the timer's first tick takes that lock on the
+    // message thread, which would otherwise wait for the rest of the preparation.
+    const juce::ScopeGuard armDefaultPreset { [this] { startDefaultPresetTimer(); } };
     const juce::ScopedLock lock (stateLock);
 
-    startDefaultPresetTimer();
     chain.beginPreparation();
     initialiseSlotsIfNeeded();
 

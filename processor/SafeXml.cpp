@@ -1,8 +1,11 @@
 #include "processor/SafeXml.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 namespace vantorelli
 {
@@ -14,12 +17,18 @@ namespace
     // - it loops forever on a processing instruction followed by text inside an element,
     //   so only the leading XML declaration may be one;
     // - it steps past the end of the text on a hexadecimal character reference cut short by it.
+    // - it copies an attribute value once per character reference, and adds every attribute
+    //   name to a process-wide pool, so references and attributes are bounded too;
     bool isSafeToParse (const juce::String& text)
     {
-        int markup = 0;
+        int markup = 0, references = 0, assignments = 0;
         for (auto c : text)
-            if (c == '<' && ++markup > maxXmlMarkupCount)
+        {
+            if ((c == '<' && ++markup > maxXmlMarkupCount)
+                || (c == '&' && ++references > maxXmlReferenceCount)
+                || (c == '=' && ++assignments > maxXmlAttributeCount))
                 return false;
+        }
 
         if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
             return false;
@@ -53,6 +62,20 @@ namespace
         return juce::String::fromUTF8 (text, static_cast<int> (size));
     }
 
+    bool repeatsAnAttribute (const juce::XmlElement& xml)
+    {
+        std::unordered_set<juce::String> names;
+        for (int i = 0; i < xml.getNumAttributes(); ++i)
+            if (! names.insert (xml.getAttributeName (i)).second)
+                return true;
+
+        for (auto* child : xml.getChildIterator())
+            if (repeatsAnAttribute (*child))
+                return true;
+
+        return false;
+    }
+
     void removeEncodedAttributes (juce::XmlElement& xml)
     {
         for (int i = xml.getNumAttributes(); --i >= 0;)
@@ -74,14 +97,19 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 
     // Parsed from text with no input source: the parser has no way to open other files.
     juce::XmlDocument document (text);
-    return document.getDocumentElement();
+    auto root = document.getDocumentElement();
+    if (root == nullptr || repeatsAnAttribute (*root))
+        return {};
+
+    return root;
 }
 
 std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeInBytes)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356; // AudioProcessor::copyXmlToBinary's header
 
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxBinaryXmlBytes
+        || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
         return {};
 
     const auto declared = static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
@@ -97,26 +125,27 @@ std::unique_ptr<juce::XmlElement> parseBinaryXml (const juce::MemoryBlock& block
     return parseBinaryXml (block.getData(), block.getSize());
 }
 
+juce::String textFromFileData (const juce::MemoryBlock& data)
+{
+    const auto size = data.getSize();
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const bool utf16 = size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+
+    if (utf16)
+        return juce::String::createStringFromData (data.getData(), static_cast<int> (juce::jmin (size, static_cast<size_t> (std::numeric_limits<int>::max()))));
+
+    return size == 0 ? juce::String() : textFromUTF8 (data.getData(), size);
+}
+
 bool readTextFileWithLimit (const juce::File& file, juce::int64 maxBytes, juce::String& text)
 {
     text = {};
 
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-
     juce::MemoryBlock data;
-    const auto bytesRead = in.readIntoMemoryBlock (data, static_cast<ssize_t> (maxBytes + 1));
-    if (static_cast<juce::int64> (bytesRead) > maxBytes)
-        return false; // grew while we were reading
+    if (maxBytes < 0 || norvix::platform::readRegularFile (file, static_cast<size_t> (maxBytes), data) != norvix::platform::ReadResult::ok)
+        return false;
 
-    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-    const bool utf16 = bytesRead >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
-    text = utf16 ? juce::String::createStringFromData (data.getData(), static_cast<int> (bytesRead))
-                 : textFromUTF8 (data.getData(), bytesRead);
+    text = textFromFileData (data);
     return true;
 }
 

@@ -12,18 +12,37 @@ namespace vantorelli
 // Largest preset file the plug-in reads; real presets are under 2 KB.
 inline constexpr juce::int64 maxPresetFileBytes = 256 * 1024;
 
+// Largest binary XML block (a host chunk or a slot state) the plug-in reads; real chunks are
+// under 8 KB.
+inline constexpr size_t maxBinaryXmlBytes = 2 * 1024 * 1024;
+
 // Most markup ('<' characters) accepted in one document; real presets and chunks hold under 20.
 inline constexpr int maxXmlMarkupCount = 256;
 
-// Parses XML text, refusing document type declarations, stray processing instructions and
-// more markup than any of the plug-in's formats holds.
+// Most character references ('&') in one document. JUCE's reader grows an attribute value by
+// copying it for every reference, so their number must stay small; real documents hold a few,
+// in preset names.
+inline constexpr int maxXmlReferenceCount = 256;
+
+// Most '=' characters (an upper bound on attributes) in one document; real chunks hold under 50.
+// Every new attribute name enters JUCE's process-wide string pool, at a cost that grows with it.
+inline constexpr int maxXmlAttributeCount = 1024;
+
+// Parses XML text, refusing document type declarations, stray processing instructions, more
+// markup, references or attributes than any of the plug-in's formats holds, and elements that
+// repeat an attribute (JUCE's getters read the first, a value tree keeps the last).
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
 // Reads JUCE's binary XML form (as written by AudioProcessor::copyXmlToBinary) through parseXmlText.
 std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, size_t sizeInBytes);
 std::unique_ptr<juce::XmlElement> parseBinaryXml (const juce::MemoryBlock& block);
 
-// Reads a whole text file of at most maxBytes; false when it is larger or cannot be read.
+// The text of a file's bytes: UTF-16 with a byte order mark, else UTF-8 (a leading byte order
+// mark dropped, cut at the first zero byte); empty when the UTF-8 is not valid.
+juce::String textFromFileData (const juce::MemoryBlock& data);
+
+// Reads a whole regular text file of at most maxBytes; false when it is larger, is not a regular
+// file (a folder, a pipe) or cannot be read.
 bool readTextFileWithLimit (const juce::File& file, juce::int64 maxBytes, juce::String& text);
 
 // MemoryBlock::fromBase64Encoding, after checking that the declared size fits the text.

@@ -280,6 +280,11 @@ void PresetCalloutContent::fitHeightToRows()
         return;
     }
 
+    // A running fade-in would put the box back to the bounds it had when the fade began.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    if (animator.isAnimating (box))
+        animator.cancelAnimation (box, true);
+
     // A content resize makes the box move itself around its target again; keep its top edge so
     // it grows and shrinks downwards.
     const auto topLeft = box->getPosition();

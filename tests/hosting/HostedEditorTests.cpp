@@ -1,5 +1,5 @@
 #include "tests/hosting/HostingSupport.h"
-#include "tests/support/WindowManagerAtoms.h"
+#include "tests/support/BareXServer.h"
 
 #include "tools/render/host/MessagePump.h"
 #include "tools/render/host/ParameterAssignment.h"
@@ -119,16 +119,18 @@ TEST (HostedEditor, WindowOpensWhileAudioAndAutomationRunAndClosesWithoutLeaking
         openLiveAndClose (plugin, 1000, true);
         EXPECT_GT (audio.getBlocks(), 50);
 
-        // Later windows take no more memory than the second did. A window left behind keeps at
-        // least its 1.4 MB background, well above the allocator's slack on a busy machine.
+        // A closed window must leave nothing behind: the heap after ten more windows is what it
+        // was after two, give or take the allocator's slack. Any window left behind holds at
+        // least its own 1.4 MB copy of the scaled background, so leaking even one of the ten
+        // shows; leaking each one would show ten times over.
         openLiveAndClose (plugin, 200, false);
         const auto afterSecond = heapInUse();
-        for (int i = 0; i < 4; ++i)
+        constexpr int moreWindows = 10;
+        for (int i = 0; i < moreWindows; ++i)
             openLiveAndClose (plugin, 200, false);
-        const auto afterSixth = heapInUse();
+        const auto growth = (double) heapInUse() - (double) afterSecond;
 
-        EXPECT_LT ((double) afterSixth, (double) afterSecond + 4.0 * 1024.0 * 1024.0)
-            << "heap grew by " << (double) afterSixth - (double) afterSecond << " bytes over four windows";
+        EXPECT_LT (growth, 1.0 * 1024.0 * 1024.0) << "heap grew by " << growth << " bytes over " << moreWindows << " windows";
     }
 
     plugin.releaseResources();

@@ -3,7 +3,7 @@
 
 #include "tests/hosting/FakeInput.h"
 #include "tests/hosting/HostingSupport.h"
-#include "tests/support/WindowManagerAtoms.h"
+#include "tests/support/BareXServer.h"
 
 #include "tools/render/host/MessagePump.h"
 
@@ -49,6 +49,22 @@ namespace
 
         const auto valueStart = start + name.size() + 2;
         return chunk.substr (valueStart, chunk.find ('"', valueStart) - valueStart);
+    }
+
+    // The plug-in's message loop runs until its saved state shows `value` for `name`, or a few
+    // seconds have passed; a slow machine then only takes longer.
+    std::string awaitAttribute (juce::AudioPluginInstance& plugin, const std::string& name, const std::string& value)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+        auto current = attribute (pluginChunk (plugin), name);
+
+        while (current != value && juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            host::pumpMessagesFor (20);
+            current = attribute (pluginChunk (plugin), name);
+        }
+
+        return current;
     }
 
     // The preset keys on disk in the order the arrows step through them.
@@ -116,16 +132,19 @@ TEST (HostedPresetEditor, StepSaveAndFindTheSavedPresetSelectedAfterReopening)
         OpenEditor window (*first.instance);
         ASSERT_NE (window.editor, nullptr);
         EXPECT_EQ (window.editor->getWidth(), 752);
-        ASSERT_EQ (attribute (pluginChunk (*first.instance), "presetKeyA"), "Factory/Default");
+        ASSERT_EQ (awaitAttribute (*first.instance, "presetKeyA", "Factory/Default"), "Factory/Default");
 
         const auto order = stepOrder();
         const auto defaultIndex = order.indexOf ("Factory/Default");
         ASSERT_GE (defaultIndex, 0);
 
+        // Each step waits for its load, so the second click steps from the first one's preset.
         window.click (nextButtonCentre);
+        const auto once = order[(defaultIndex + 1) % order.size()].toStdString();
+        ASSERT_EQ (awaitAttribute (*first.instance, "presetKeyA", once), once);
         window.click (nextButtonCentre);
         const auto stepped = order[(defaultIndex + 2) % order.size()];
-        ASSERT_EQ (attribute (pluginChunk (*first.instance), "presetKeyA"), stepped.toStdString());
+        ASSERT_EQ (awaitAttribute (*first.instance, "presetKeyA", stepped.toStdString()), stepped.toStdString());
 
         // Browser: scrolled to its end, "Save Preset" is the tenth of eleven rows; SAVE keeps
         // the suggested name, the stepped preset's own.
@@ -135,7 +154,7 @@ TEST (HostedPresetEditor, StepSaveAndFindTheSavedPresetSelectedAfterReopening)
         window.click (saveButtonCentre, 800);
 
         savedKey = ("User/" + stepped.fromLastOccurrenceOf ("/", false, false)).toStdString();
-        EXPECT_EQ (attribute (pluginChunk (*first.instance), "presetKeyA"), savedKey);
+        EXPECT_EQ (awaitAttribute (*first.instance, "presetKeyA", savedKey), savedKey);
         EXPECT_EQ (attribute (pluginChunk (*first.instance), "dirtyA"), "0");
         first.instance->getStateInformation (savedHostState);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -233,6 +234,100 @@ TEST (EditorMeters, NoRepaintOnceSettled)
 
     rig.source->gainReduction[1] = -9.0f; // one column moves
     EXPECT_TRUE (rig.tick());
+}
+
+// What the screen shows of each LED when the meter repaints only the LEDs it asks for, against
+// a repaint of the whole meter on every tick that moved: both must show the same at all times.
+TEST (EditorMeters, RepaintingChangedLedsShowsWhatAWholeRepaintWould)
+{
+    MeterRig<PeakLedBar> rig;
+    using Screen = std::array<std::array<int, LedMeter::numLeds>, 2>;
+    Screen partial {}, whole {};
+    const auto shown = [&] (int c, int i) { return juce::roundToInt (juce::jlimit (0.0f, 1.0f, level (rig.meter, c, i)) * 255.0f) * (level (rig.meter, c, i) > 0.001f ? 1 : 0); };
+
+    int partialArea = 0, wholeArea = 0;
+
+    for (int n = 0; n < 400; ++n)
+    {
+        // A level that swings, jumps and rests, on both channels apart.
+        rig.source->peak[0] = n % 97 < 60 ? -40.0f + 38.0f * std::sin ((float) n * 0.21f) : -100.0f;
+        rig.source->peak[1] = n % 50 < 25 ? -12.5f : -3.2f;
+
+        if (! rig.tick())
+            continue;
+
+        const auto area = rig.meter.repaintChangedLeds();
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < LedMeter::numLeds; ++i)
+            {
+                whole[(size_t) c][(size_t) i] = shown (c, i);
+                if (area.intersects (rig.meter.getLedBounds (c, i).getSmallestIntegerContainer()))
+                    partial[(size_t) c][(size_t) i] = shown (c, i);
+            }
+
+        for (auto& r : area)
+            partialArea += r.getWidth() * r.getHeight();
+        wholeArea += rig.meter.getWidth() * rig.meter.getHeight();
+
+        ASSERT_EQ (partial, whole) << n;
+    }
+
+    EXPECT_LT (partialArea * 3, wholeArea); // and it paints far less
+}
+
+// A meter that sleeps while at rest and is woken by its owner's tick must go through exactly the
+// states of one that ticks all the time.
+template <typename Meter>
+void expectSleepingMeterMatchesTickingOne()
+{
+    MeterRig<Meter> ticking, sleeping;
+    sleeping.meter.setSleepWhenIdle (true);
+    int sleptTicks = 0;
+
+    for (int n = 0; n < 600; ++n)
+    {
+        // Bursts of audio with idle stretches between them, then a stopped transport.
+        const bool audioRunning = (n % 200) < 70;
+        const float value = -30.0f + 25.0f * std::sin ((float) n * 0.3f);
+
+        for (auto* source : { ticking.source, sleeping.source })
+        {
+            source->peak[0] = source->peak[1] = value;
+            source->gainReduction[0] = source->gainReduction[1] = juce::jmin (0.0f, value / 3.0f);
+            source->playState = n > 450 ? 1 : 2;
+            if (audioRunning)
+                ++source->counter;
+        }
+
+        ticking.meter.timerCallback();
+
+        if (sleeping.meter.isAsleep())
+        {
+            ++sleptTicks;
+            sleeping.meter.wakeIfCounterMoved();
+        }
+        else
+        {
+            sleeping.meter.timerCallback();
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            ASSERT_EQ (ticking.meter.getDisplayedDb (c), sleeping.meter.getDisplayedDb (c)) << n;
+            for (int i = 0; i < LedMeter::numLeds; ++i)
+                ASSERT_EQ (level (ticking.meter, c, i), level (sleeping.meter, c, i)) << n << " " << i;
+        }
+    }
+
+    EXPECT_GT (sleptTicks, 100); // it does sleep through the idle stretches
+    EXPECT_FALSE (ticking.meter.isAsleep());
+}
+
+TEST (EditorMeters, SleepingWhileAtRestKeepsTheBallisticsExact)
+{
+    expectSleepingMeterMatchesTickingOne<GRLedBar>();
+    expectSleepingMeterMatchesTickingOne<PeakLedBar>();
 }
 
 TEST (EditorMeters, ReleaseRateIsKeptInRange)

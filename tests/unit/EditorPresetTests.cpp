@@ -1,6 +1,7 @@
 // The preset bar, the browser it opens, the save and delete flows and the A/B clipboard, driven
 // through the editor as a user drives it: clicks on its buttons and keys in its dialogs.
 
+#include <algorithm>
 #include "editor/DeveloperPage.h"
 #include "editor/GRLedBar.h"
 #include "editor/StateClipboard.h"
@@ -447,6 +448,54 @@ TEST_F (EditorPresetTest, DeleteRefusalsAndAnAlreadyMissingFile)
     letDialogsClose();
 }
 
+TEST_F (EditorPresetTest, StateChangesReuseThePresetListUntilTheFolderChanges)
+{
+    // Settle the folders first: a tree changed within the last moments is always listed again.
+    auto& cache = Access::presetKeyCache (*editor);
+    const auto past = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10);
+    for (const auto& folder : { presetsRoot(), presetsRoot().getChildFile ("Factory"), userFolder() })
+        folder.setLastModificationTime (past);
+    editor->rebuildPresetList();
+    const auto listed = cache.getListingCount();
+
+    for (int i = 0; i < 5; ++i)
+        editor->rebuildPresetList();
+    EXPECT_EQ (cache.getListingCount(), listed);
+
+    const auto key = makeUserPreset ("Fresh", 30.0f);
+    editor->rebuildPresetList();
+    EXPECT_GT (cache.getListingCount(), listed);
+    const auto& list = Access::presetList (*editor);
+    EXPECT_TRUE (std::any_of (list.begin(), list.end(), [&] (const auto& item) { return item.key == key; }));
+}
+
+TEST_F (EditorPresetTest, DeleteNeverReachesThroughALinkedFolder)
+{
+    // The preset's folder is swapped for a link to a folder outside while the question is open.
+    const juce::String key ("User/sub/Doomed");
+    ASSERT_EQ (saveUserPresetAtPath (*processor.presetLibrary, key).code, 0);
+    editor->loadPreset (key);
+    ASSERT_EQ (liveKey(), key);
+
+    const auto outside = presetsRoot().getParentDirectory().getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory().wasOk());
+    const auto sub = userFolder().getChildFile ("sub");
+    ASSERT_TRUE (sub.getChildFile ("Doomed.nvx").copyFileTo (outside.getChildFile ("Doomed.nvx")));
+
+    editor->deleteCurrentPreset();
+    pumpMessages();
+    ASSERT_TRUE (sub.deleteRecursively());
+    ASSERT_TRUE (outside.createSymbolicLink (sub, true));
+    pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages();
+
+    EXPECT_TRUE (outside.getChildFile ("Doomed.nvx").existsAsFile());
+    EXPECT_EQ (confirmationShown (*editor), "Delete Preset | We couldn't delete this preset. Please try again.");
+    pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::escapeKey));
+    letDialogsClose();
+    outside.deleteRecursively();
+}
+
 TEST_F (EditorPresetTest, SwitchingSlotsDuringTheDeleteQuestionDeletesOnlyTheConfirmedPreset)
 {
     const auto keyA = makeUserPreset ("In A", 20.0f);
@@ -658,4 +707,73 @@ TEST_F (EditorPresetTest, CopiedSlotWithoutAKeyPastesAsDefault)
     ASSERT_TRUE (editor->pasteStateFromClipboard (1));
     EXPECT_EQ (processor.getSlotPresetKey (1), "Factory/Default");
     EXPECT_EQ (Access::cachedKeys (*editor)[1], "Factory/Default");
+}
+
+TEST_F (EditorPresetTest, BrowserOpenedRightAfterALoadStaysOpen)
+{
+    // The editor's own load must not count as an outside state change that closes the browser
+    // at the next timer tick, however soon after the load the browser is opened.
+    pumpMessages (150);
+    click (Access::nextButton (*editor));
+    click (Access::presetDisplay (*editor));
+    ASSERT_NE (Access::presetBrowser (*editor), nullptr);
+
+    pumpMessages (350);
+    EXPECT_NE (Access::presetBrowser (*editor), nullptr);
+
+    // A change made elsewhere still closes it.
+    processor.setSlotPresetKey (1 - liveSlot (processor), "Factory/Kick Clip");
+    pumpMessages (250);
+    EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
+    EXPECT_EQ (Access::cachedKeys (*editor)[(size_t) (1 - liveSlot (processor))], "Factory/Kick Clip");
+}
+
+TEST_F (EditorPresetTest, BrowserKeepsItsPlaceAndSizeOnceFadedIn)
+{
+    auto* content = openBrowser();
+    ASSERT_NE (content, nullptr);
+    auto* box = Access::presetBrowser (*editor);
+    ASSERT_NE (box, nullptr);
+
+    const auto bar = Access::prevButton (*editor).getBounds()
+                         .getUnion (Access::presetDisplay (*editor).getBounds())
+                         .getUnion (Access::nextButton (*editor).getBounds());
+    const juce::Rectangle<int> expected (bar.getX(), bar.getBottom() + 6, bar.getWidth(), content->getHeight());
+
+    pumpMessages (400);
+    EXPECT_EQ (box->getBounds(), expected);
+    EXPECT_EQ (content->getBounds(), expected.withZeroOrigin());
+    EXPECT_FLOAT_EQ (box->getAlpha(), 1.0f);
+
+    // Collapsing a folder while the box is still fading in keeps its top edge and new height.
+    editor->closePresetBrowser();
+    pumpMessages (260);
+    content = openBrowser();
+    ASSERT_NE (content, nullptr);
+    box = Access::presetBrowser (*editor);
+    content->toggleFolder (content->visibleRows.front());
+    const auto shrunk = content->getHeight();
+    pumpMessages (400);
+    EXPECT_EQ (box->getBounds(), expected.withHeight (shrunk));
+    content->toggleFolder (content->visibleRows.front());
+    editor->closePresetBrowser();
+    pumpMessages();
+}
+
+TEST_F (EditorPresetTest, AClosedStateMenuStopsBlockingTheWindowAtOnce)
+{
+    editor->showStateMenu (1, Access::slotB (*editor));
+    ASSERT_NE (Access::stateMenu (*editor), nullptr);
+    ASSERT_TRUE (Access::slotA (*editor).isCurrentlyBlockedByAnotherModalComponent());
+
+    // A row's action closes the menu; the next click on the window must reach it, not the box
+    // that is still fading out.
+    auto* menu = dynamic_cast<NvxDialog::NvxStateMenu*> (Access::stateMenu (*editor)->getChildComponent (0));
+    ASSERT_NE (menu, nullptr);
+    menu->copyButton.triggerClick();
+    pumpMessages (20);
+
+    EXPECT_EQ (Access::stateMenu (*editor), nullptr);
+    EXPECT_FALSE (Access::slotA (*editor).isCurrentlyBlockedByAnotherModalComponent());
+    pumpMessages (300);
 }

@@ -62,6 +62,7 @@ struct EditorTestAccess
 
     // Preset bar, browser, state menu and developer page.
     static std::vector<PresetListItem>& presetList (E& e) { return e.presetList; }
+    static PresetKeyCache& presetKeyCache (E& e) { return e.presetKeyCache; }
     static juce::Component* presetBrowser (E& e) { return e.presetBrowserCallout.getComponent(); }
     static juce::Component* stateMenu (E& e) { return e.stateMenuCallout.getComponent(); }
     static bool isLoadingPreset (E& e) { return e.loadingPreset.load(); }

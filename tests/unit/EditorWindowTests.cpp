@@ -1,5 +1,6 @@
-#include "tests/support/WindowManagerAtoms.h"
+#include "tests/support/BareXServer.h"
 #include "tests/unit/EditorTestAccess.h"
+#include "tests/unit/UiDialogTestSupport.h"
 #include "tests/unit/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -539,5 +540,77 @@ TEST_F (EditorFixture, HeldDIsForgottenWhenTheFocusLeaves)
     EXPECT_FALSE (tuning.isDeltaEnabled());
 
     norvix::platform::setKeyStateOverride ({});
+}
+} // namespace
+
+namespace
+{
+// A window with nothing moving must not repaint: no timer may invalidate anything, and the
+// meters stop ticking until new meter values arrive. Those wake them and they paint again.
+TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
+{
+    vantorelli::test::ignoreXErrors();
+    open();
+    // Prepared before the window shows, so the default preset it loads has settled too.
+    processor->prepareToPlay (48000.0, 512);
+
+    // Counts paints, and notes any that reach outside the two meters.
+    struct PaintProbe : juce::Component
+    {
+        int paints = 0;
+        bool outsideMeters = false;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            for (auto r : { juce::Rectangle<int> (0, 0, 752, 120), juce::Rectangle<int> (0, 400, 752, 80),
+                            juce::Rectangle<int> (0, 0, 52, 480), juce::Rectangle<int> (108, 0, 536, 480),
+                            juce::Rectangle<int> (700, 0, 52, 480) })
+                outsideMeters = outsideMeters || g.clipRegionIntersects (r);
+        }
+    } probe;
+    probe.setInterceptsMouseClicks (false, false);
+    editor->addAndMakeVisible (probe);
+    probe.setBounds (editor->getLocalBounds());
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    vantorelli::test::pumpMessages (700);
+
+    auto& gr = dynamic_cast<LedMeter&> (Access::grMeter (*editor));
+    auto& peak = dynamic_cast<LedMeter&> (Access::peakMeter (*editor));
+    EXPECT_TRUE (gr.isAsleep());
+    EXPECT_TRUE (peak.isAsleep());
+
+    probe.paints = 0;
+    probe.outsideMeters = false;
+    vantorelli::test::pumpMessages (500);
+    EXPECT_EQ (probe.paints, 0);
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    const auto play = [&] (int n)
+    {
+        const float level = 0.05f + 0.9f * (float) (n % 7) / 6.0f;
+        for (int i = 0; i < 512; ++i)
+            for (int c = 0; c < 2; ++c)
+                audio.setSample (c, i, level * std::sin (0.05f * (float) i));
+        processor->processBlock (audio, midi);
+    };
+    play (6);
+
+    EXPECT_TRUE (vantorelli::test::pumpMessagesUntil ([&] { return ! peak.isAsleep(); }, 200));
+    EXPECT_TRUE (vantorelli::test::pumpMessagesUntil ([&] { return probe.paints > 0; }, 300));
+
+    // Moving meters repaint their own LEDs and nothing else of the window.
+    for (int n = 0; n < 40; ++n)
+    {
+        play (n);
+        vantorelli::test::pumpMessages (10);
+    }
+    EXPECT_GT (probe.paints, 5);
+    EXPECT_FALSE (probe.outsideMeters);
+
+    editor->removeFromDesktop();
+    processor->releaseResources();
 }
 } // namespace

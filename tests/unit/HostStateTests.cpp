@@ -1,4 +1,5 @@
 #include "processor/BaselineBlob.h"
+#include "tests/unit/HostileStateCases.h"
 #include "tests/unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +30,6 @@ juce::MemoryBlock chunk (const char* rootTag, const Attributes& attributes, cons
 juce::String encodedSlot (Params params, const char* paramTag = "PARAM")
 {
     return binaryXml (presetXml (params, "VANTORELLIParams", paramTag)).toBase64Encoding();
-}
-
-// JUCE's binary XML header around any text, even text that JUCE's own parser would choke on.
-juce::MemoryBlock rawBinaryXml (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8() + 1));
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 juce::String encodedBaseline (std::initializer_list<std::pair<const char*, float>> entries, bool trailingByte = false)
@@ -198,11 +188,11 @@ INSTANTIATE_TEST_SUITE_P (
                     [] { return chunk ("VantorelliState", {}, { { "STATE_A", "2000000000.AAAA" }, { "STATE_B", drive9() } }); },
                     [] (auto& p) { EXPECT_FLOAT_EQ (realValue (p.parameters, "Drive"), 9.0f); } },
         ChunkCase { "slot nested far too deep",
-                    [] { return chunk ("VantorelliState", {}, { { "STATE_A", rawBinaryXml ("<VANTORELLIParams>" + juce::String::repeatedString ("<a>", 200000)).toBase64Encoding() },
+                    [] { return chunk ("VantorelliState", {}, { { "STATE_A", hostile::binaryXmlOf ("<VANTORELLIParams>" + juce::String::repeatedString ("<a>", 200000)).toBase64Encoding() },
                                                                 { "STATE_B", drive9() } }); },
                     [] (auto& p) { EXPECT_FLOAT_EQ (realValue (p.parameters, "Drive"), 9.0f); } },
         ChunkCase { "chunk nested far too deep",
-                    [] { return rawBinaryXml ("<VantorelliState>" + juce::String::repeatedString ("<a>", 2000000)); },
+                    [] { return hostile::binaryXmlOf ("<VantorelliState>" + juce::String::repeatedString ("<a>", 2000000)); },
                     expectUntouched }));
 
 //==============================================================================

@@ -17,6 +17,9 @@ TEST (StrictNumber, AcceptsPlainDecimalsOnly)
         { " 2 ", true, 2.0 }, { "+7E-1", true, 0.7 },
         { "", false, 0 }, { ".", false, 0 }, { "1e", false, 0 }, { "0x10", false, 0 }, { "1,5", false, 0 },
         { "nan", false, 0 }, { "inf", false, 0 }, { "1.5dB", false, 0 }, { "1e999", false, 0 }, { "--1", false, 0 },
+        // Exponents far beyond a double: too large is refused, too small is zero.
+        { "1e4294967297", false, 0 }, { "1e308", true, 1e308 }, { "1e309", false, 0 }, { "0.1e310", false, 0 },
+        { "5e-4294967297", true, 0.0 }, { "-1e-400", true, -0.0 }, { "1000e-326", true, 1e-323 },
     };
 
     for (const auto& c : cases)
@@ -89,7 +92,7 @@ TEST_P (PresetLoadTest, LoadsOrRejectsAsAWhole)
     auto& state = processor.parameters;
     setStartingValues (state);
 
-    const auto file = appData.folder.getChildFile ("case.nvx");
+    const auto file = appData.presetsRoot().getChildFile ("User/case.nvx");
     c.write (file);
 
     EXPECT_EQ (processor.presetLibrary->loadPresetFile (file), c.loads);

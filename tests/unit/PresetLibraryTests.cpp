@@ -1,5 +1,6 @@
 #include "platform/AtomicFileWriter.h"
 #include "processor/PresetLibrary.h"
+#include "tests/unit/HostileStateCases.h"
 #include "tests/unit/StateTestSupport.h"
 
 #include "EmbeddedResources.h"
@@ -88,6 +89,21 @@ TEST_F (PresetLibraryTest, LaterInstancesRestoreEditedAndDeletedShippedPresets)
 
     EXPECT_EQ (contents (edited), embedded ("Kick Clip.nvx"));
     EXPECT_EQ (contents (factory().getChildFile ("Snare Crack.nvx")), embedded ("Snare Crack.nvx"));
+}
+
+TEST_F (PresetLibraryTest, InstancesOnAnUnchangedFolderWriteNothing)
+{
+    makeLibrary();
+    const auto before = hostile::describeTree (appData.presetsRoot());
+    ASSERT_EQ (before.size(), 19u); // two folders, sixteen presets, the manifest
+
+    // The first instance of a new process (the one that installs) included.
+    PresetLibrary::resetFactoryInstallForTesting();
+    for (int instance = 0; instance < 64; ++instance)
+        makeLibrary();
+
+    EXPECT_EQ (hostile::describeTree (appData.presetsRoot()), before) << "a file was rewritten, added or removed";
+    EXPECT_FALSE (PresetLibrary::factoryPresetUpdateFailed.load());
 }
 
 TEST_F (PresetLibraryTest, ObsoleteManifestEntriesAreDeletedOnlyInsideFactory)

@@ -10,6 +10,8 @@ using namespace vantorelli::test;
 TEST (PresetNameSanitiser, CleansOrRejectsTypedNames)
 {
     const juce::String seventy = juce::String::repeatedString ("a", 63) + " " + juce::String::repeatedString ("b", 6);
+    const auto fourByteCharacter = juce::String::charToString (0x1F3B8);
+    const auto longestName = juce::String::repeatedString (fourByteCharacter, 59); // 236 bytes
 
     const struct { juce::String input; juce::String expected; } cases[] = {
         { "  My Preset.NVX  ", "My Preset" },
@@ -22,6 +24,9 @@ TEST (PresetNameSanitiser, CleansOrRejectsTypedNames)
         { seventy, juce::String::repeatedString ("a", 63) },
         { "...", "" }, { ".", "" }, { "", "" }, { juce::String::charToString (1) + juce::String::charToString (31), "" },
         { "CON", "" }, { "con", "" }, { "Con.backup", "" }, { "NUL.x", "" }, { "COM1", "" }, { "lpt9", "" },
+        // Names the save or the file system would refuse are refused here already.
+        { "v1..2", "" }, { "..hidden", "" },
+        { longestName, longestName }, { longestName + fourByteCharacter, "" },
     };
 
     for (const auto& c : cases)
@@ -103,6 +108,17 @@ TEST_F (PresetSavingTest, SavedPresetLoadsBackTheLiveValues)
     EXPECT_EQ (user().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false).size()
                    + user().findChildFiles (juce::File::findFiles, false, ".*").size(),
                1);
+}
+
+TEST_F (PresetSavingTest, LongestAcceptedNameSaves)
+{
+    juce::String error;
+    const auto name = sanitisePresetName (juce::String::repeatedString (juce::String::charToString (0x1F3B8), 59), error);
+    ASSERT_TRUE (name.isNotEmpty());
+
+    juce::String key;
+    EXPECT_EQ (saveUserPreset (library(), name, key).code, 0);
+    EXPECT_TRUE (library().loadPresetFile (library().resolvePresetFile (key)));
 }
 
 TEST_F (PresetSavingTest, InvalidNameSavesNothing)

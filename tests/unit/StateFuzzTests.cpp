@@ -58,9 +58,22 @@ private:
         "<?xml version=\"1.0\"?>", "<!DOCTYPE a [<!ENTITY e \"&e;\">]>", "PARAM", "param", " id=\"Drive\"", " value=\"1\"",
         "Bypass", "Clipper", "SafeLimiterMode", "OutputLPF", "VANTORELLIParams", "VantorelliState", "STATE_A", "BASELINE_B",
         " isStateA=\"0\"", " dirtyMaskA=\"-1\"", " base64:x=\"99999.A\"", "<PARAM id=\"Drive\" value=\"11\"/>", std::string (1, '\0'),
-        "\xf0", "\xc3\xa9", "\r\n"
+        "\xf0", "\xc3\xa9", "\r\n",
+        // Repeated attributes: readers that take the first and writers that keep the last must never disagree.
+        " value=\"nan\"", " value=\"-5\"", " id=\"MSPostClip\"", " id=\"Drive\" value=\"3\"", " isStateA=\"1\"",
+        // Swarms of character references and attributes.
+        repeat ("&amp;", 400), repeat ("&#x41;", 64), repeat (" z=\"1\"", 1100)
     };
-    const std::vector<std::string> numbers { "1e308", "-1e308", "nan", "inf", "1e-320", "99999999999", "-0", ".", "2000000000", "0.5" };
+    const std::vector<std::string> numbers { "1e308", "-1e308", "nan", "inf", "1e-320", "99999999999", "-0", ".", "2000000000", "0.5",
+                                             "1e4294967297", "-1e4294967297", "5e-4294967297", "1e309", "0.1e310" };
+
+    static std::string repeat (const std::string& text, int times)
+    {
+        std::string result;
+        for (int i = 0; i < times; ++i)
+            result += text;
+        return result;
+    }
 };
 
 std::string toStd (const juce::String& s) { return s.toStdString(); }
@@ -101,7 +114,7 @@ TEST (StateFuzz, HostChunksNeverBreakTheParameters)
     const auto slotSeed = std::string (static_cast<const char*> (slotBlob.getData()) + 8, slotBlob.getSize() - 9);
     const auto legacySeed = toStd (presetXml ({ { "Drive", "12" }, { "Bypass", "1" }, { "ClipMode", "4" } }));
 
-    VantorelliAudioProcessor target;
+    VantorelliAudioProcessor target, roundTrip;
     Mutator mutator (0x5eed1234);
 
     for (int iteration = 0; iteration < 20000; ++iteration)
@@ -132,6 +145,15 @@ TEST (StateFuzz, HostChunksNeverBreakTheParameters)
         target.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
 
         ASSERT_TRUE (parametersAreValid (target.parameters)) << "iteration " << iteration;
+
+        // Whatever the plug-in writes, it restores.
+        if (iteration % 16 == 0)
+        {
+            juce::MemoryBlock written;
+            target.getStateInformation (written);
+            roundTrip.setStateInformation (written.getData(), static_cast<int> (written.getSize()));
+            ASSERT_EQ (snapshot (roundTrip.parameters), snapshot (target.parameters)) << "iteration " << iteration;
+        }
         ASSERT_EQ (target.isSlotDirty (0), target.getSlotDirtyMask (0) != 0) << "iteration " << iteration;
         juce::MemoryBlock a, b;
         ASSERT_TRUE (target.getSlotState (0, a) && target.getSlotState (1, b)) << "iteration " << iteration;
@@ -149,7 +171,7 @@ TEST (StateFuzz, PresetFilesNeverBreakTheParameters)
     const std::string factorySeed (data, static_cast<size_t> (size));
     const auto legacySeed = toStd (presetXml ({ { "Clipper", "1" }, { "Drive", "30" }, { "Bypass", "1" } }, "vantorelliparams", "param"));
 
-    const auto file = appData.folder.getChildFile ("fuzz.nvx");
+    const auto file = appData.presetsRoot().getChildFile ("User/fuzz.nvx");
     Mutator mutator (0xf00dcafe);
 
     for (int iteration = 0; iteration < 6000; ++iteration)

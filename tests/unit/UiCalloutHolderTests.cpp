@@ -1,15 +1,15 @@
 #include "ui/Typefaces.h"
 #include "ui/dialog/CalloutHolder.h"
 
+#include "tests/support/BareXServer.h"
 #include "tests/unit/UiDialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 using NvxDialog::CalloutHolder;
 using vantorelli::test::pumpMessages;
 using vantorelli::test::pumpMessagesUntil;
+using vantorelli::test::ignoreXErrors;
 
 namespace
 {
@@ -19,22 +19,6 @@ struct TrackedContent : juce::Component
     ~TrackedContent() override { deleted = true; }
     bool& deleted;
 };
-
-// Under a bare X server (no window manager) JUCE sets window properties whose atoms do not
-// exist; Xlib's default handler would end the process for that. A plug-in's host installs its
-// own handler; the test does the same.
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    static const bool installed = []
-    {
-        if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (lib, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    (void) installed;
-}
 
 // A plug-in window on the desktop that, like one inside a host, does not hold the keyboard focus.
 struct Window

@@ -4,10 +4,10 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/dialog/OverlayHost.h"
+#include "tests/support/BareXServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -41,22 +41,6 @@ public:
     int openOverlays = 0;
     bool textEntry = false;
 };
-
-// Under a bare X server (no window manager) JUCE sets window properties whose atoms do not exist,
-// and Xlib's default handler ends the process for that. Hosts install their own handler; so do
-// tests that put a window on the desktop.
-inline void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    static const bool installed = []
-    {
-        if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (lib, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    (void) installed;
-}
 
 // What a small settings file can be instead of its expected text.
 enum class FileKind

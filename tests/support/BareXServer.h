@@ -4,6 +4,9 @@
 
 #include <initializer_list>
 
+// Helpers for windows under a bare X server (Xvfb without a window manager), shared by every
+// test and benchmark that puts a window on the desktop.
+
 // A bare X server (Xvfb without a window manager) has never heard of the window-manager atoms,
 // and JUCE 7 looks several of them up with "only if it exists", then sends the resulting 0 to
 // the server when it creates a window, which kills the process with BadAtom. Creating the atoms
@@ -43,5 +46,20 @@ inline void ensureWindowManagerAtoms()
     }();
 
     (void) done;
+}
+
+// JUCE also sets window properties whose atoms do not exist there, and Xlib's default handler
+// ends the process for that. Hosts install their own handler; so do tests that open windows.
+inline void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    static const bool installed = []
+    {
+        if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
+            if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (lib, "XSetErrorHandler")))
+                setHandler ([] (void*, void*) { return 0; });
+        return true;
+    }();
+    (void) installed;
 }
 } // namespace vantorelli::test

@@ -1,0 +1,137 @@
+#include "dsp/SignalChain.h"
+
+// Silence at rest for the chain: what its state is, and how a silent sub-block at the rest point is
+// answered. The rest point is proven by running a silent sub-block in full and finding every piece
+// of state as it was before (SilenceAtRest::watch / confirm in processSubBlock); from then on a
+// silent sub-block whose length the proof covers, under unchanged controls, gets the same constant
+// output and moves the rings and counters on as the stages would have.
+namespace vantorelli
+{
+template <typename Visitor>
+void SignalChain::visitRestState (Visitor& v) noexcept
+{
+    // What the frame reads from outside each sub-block.
+    v (hostSampleRate), v (hostIsNonRealtime);
+    v (tuning.isMemoryEnabled()), v (tuning.isSlewEnabled()), v (tuning.isDriveShapingEnabled());
+    v (tuning.isStaticBiasEnabled()), v (tuning.isDynamicBiasEnabled()), v (tuning.isTransientEnabled());
+    v (tuning.isDeltaEnabled()), v (tuning.getExciterAmount()), v (tuning.getRectifierAmount());
+    v (tuning.getTransientAmount()), v (tuning.getPreClipHighPassHz()), v (tuning.getPostClipHighPassHz());
+    v (tuning.getStereoMismatch()), v (tuning.getSaturationPush());
+
+    // Oversampling and its switch.
+    v (activeOversamplingChoice), v (activeOversamplingFactor), v (activeOversamplerLatency), v (reportedLatency);
+    v (switchState), v (switchPending), v (pendingOversamplingChoice), v (switchFadeSamplesLeft);
+    v (switchTimeoutSamples), v (switchFadeGain), v (oversamplingSwitchBusy);
+
+    for (auto* ramp : { &inputGainRamp, &outputGainRamp, &ceilingGainRamp, &driveRamp, &midGainRamp, &sideGainRamp,
+                        &msPostAmountRamp, &hpfFrequencyRamp, &lpfFrequencyRamp, &hpfEnableRamp, &lpfEnableRamp,
+                        &processedAmountRamp, &safetyEnableRamp, &safetyReleaseRamp, &deltaAmountRamp,
+                        &recoveryFadeRamp })
+        v (ramp->getCurrentValue()), v (ramp->getTargetValue()), v (ramp->isSmoothing());
+
+    for (int slot = 0; slot < numGainSlots; ++slot)
+        v (gainCacheDb[slot]), v (gainCacheLinear[slot]);
+    v (lastDrivePercent), v (lastDriveAmount), v (clipModeIndex), v (safetyLimiterMode);
+    v (safetyReleaseCoefficient), v (safetyRateSeen), v (dualMonoOn), v (bypassOn);
+
+    // The output filters run on every sample, also while both are switched out; fed silence then,
+    // their state can circle for ever (near the flush-to-zero threshold) without reaching the
+    // output, so at rest it is moved on, not required to stand still.
+    const bool filtersFree = outputFiltersAreOut();
+    v (filtersFree);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        outputHighPass[ch].visitRestState (v, ! filtersFree);
+        outputLowPass[ch].visitRestState (v, ! filtersFree);
+    }
+    if (filtersFree)
+        v.evolve ([this] (int numSamples) { runOutputFiltersOnSilence (numSamples); });
+    auto* oversampler = getStereoOversampler (activeOversamplingFactor);
+    (oversampler != nullptr ? *oversampler : stereoOversampler4x).visitRestState (v, oversampler != nullptr);
+    clipStage.visitRestState (v, chainChannels, std::max (1, activeOversamplingFactor));
+    truePeakLimiter.visitRestState (v);
+    for (float gain : safetyChannelGains)
+        v (gain);
+    v (safetyLinkedGain);
+    for (auto& detector : stuckOutputDetectors)
+        detector.visitRestState (v);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        latencyMatchDelay[ch].visitRestState (v);
+        bypassDryDelay[ch].visitRestState (v);
+        deltaDryDelay[ch].visitRestState (v);
+    }
+}
+
+bool SignalChain::outputFiltersAreOut() const noexcept
+{
+    return ! hpfEnableRamp.isSmoothing() && ! lpfEnableRamp.isSmoothing() && ! hpfFrequencyRamp.isSmoothing()
+        && ! lpfFrequencyRamp.isSmoothing() && hpfEnableRamp.getCurrentValue() == 0.0f
+        && lpfEnableRamp.getCurrentValue() == 0.0f;
+}
+
+// What the pre-stage does to the output filters over n silent samples with both switched out: each
+// is fed exact zeros (the gains and mid/side keep silence at +0, and a filter switched out adds
+// hp x 0 to +0, which stays +0). A mono chain runs only the left pair.
+void SignalChain::runOutputFiltersOnSilence (int n) noexcept
+{
+    const bool stereo = chainChannels >= 2;
+    const bool resting = outputHighPass[0].isRestingOnSilence() && outputLowPass[0].isRestingOnSilence()
+                         && (! stereo || (outputHighPass[1].isRestingOnSilence() && outputLowPass[1].isRestingOnSilence()));
+    if (resting)
+        return;
+
+    TptFilter hl = outputHighPass[0], ll = outputLowPass[0], hr = outputHighPass[1], lr = outputLowPass[1];
+    if (stereo)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            hl.processSample (0.0f), ll.processSample (0.0f);
+            hr.processSample (0.0f), lr.processSample (0.0f);
+        }
+        outputHighPass[1] = hr;
+        outputLowPass[1] = lr;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            hl.processSample (0.0f), ll.processSample (0.0f);
+    }
+    outputHighPass[0] = hl;
+    outputLowPass[0] = ll;
+}
+
+void SignalChain::measureRestState()
+{
+    rest::Recorder measure (rest::Recorder::Mode::measure, nullptr, 0, false);
+    visitRestState (measure);
+    silence.prepare (measure.size(), chainChannels);
+}
+
+// A silent sub-block (checked by the caller): answered from the rest point when the proof covers its
+// length and the frame's parameter reads leave the state as it was.
+bool SignalChain::answerFromRest (juce::AudioBuffer<float>& block) noexcept
+{
+    const int n = block.getNumSamples();
+    if (! silence.coversLength (n) || block.getNumChannels() > 2)
+        return false;
+
+    // The frame's own steps, as the full path takes them (repeating them there changes nothing).
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        dryBuffer.clear (ch, 0, n);
+    readFrameControls();
+    if (! silence.stillAtRest (*this))
+        return false;
+
+    silence.answer (*this, block);
+    publishMeters (silence.getRestPeaks(), clipStage.clipGainReductionDb[0], clipStage.clipGainReductionDb[1]);
+    ++blocksAnsweredAtRest;
+    return true;
+}
+} // namespace vantorelli
+
+namespace vantorelli
+{
+template void SignalChain::visitRestState<rest::Recorder> (rest::Recorder&) noexcept;
+template void SignalChain::visitRestState<rest::Skipper> (rest::Skipper&) noexcept;
+} // namespace vantorelli

@@ -1,0 +1,232 @@
+#include "AllocationCounter.h"
+#include "ChainTestSupport.h"
+
+#include <cstring>
+#include <functional>
+#include <random>
+
+// A silent track at rest is answered without running the stages; these tests render long silences
+// with bursts between them through two processors, one with the shortcut and one without, and
+// require the same bits from both, sample for sample, with the same meters.
+namespace vantorelli::test
+{
+namespace
+{
+// One step of a script: a stretch of audio, optionally preceded by changes made to both processors.
+struct Step
+{
+    double seconds;
+    bool noise;
+    std::function<void (HostedProcessor&)> change = {};
+};
+
+class Pair
+{
+public:
+    Pair (int channels, double rate, std::vector<int> blockSizesToUse, const std::function<void (HostedProcessor&)>& setUp)
+        : reference (channels), shortcut (channels), blockSizes (std::move (blockSizesToUse)), sampleRate (rate)
+    {
+        for (auto* host : { &reference, &shortcut })
+        {
+            setUp (*host);
+            host->prepare (rate, 512);
+        }
+        reference.chain().setSilenceShortcutEnabled (false);
+    }
+
+    // Runs the script; returns the number of sub-blocks the shortcut answered at rest.
+    std::int64_t run (const std::vector<Step>& script, const std::string& label)
+    {
+        const int c = reference.channels();
+        std::mt19937 random (99);
+        std::uniform_real_distribution<float> level (-0.8f, 0.8f);
+        juce::AudioBuffer<float> a (c, 16384), b (c, 16384);
+        size_t nextSize = 0;
+
+        for (const auto& step : script)
+        {
+            if (step.change)
+                for (auto* host : { &reference, &shortcut })
+                    step.change (*host);
+
+            auto left = static_cast<int> (step.seconds * sampleRate);
+            while (left > 0)
+            {
+                const int n = std::min (left, blockSizes[nextSize++ % blockSizes.size()]);
+                left -= n;
+                a.setSize (c, n, false, false, true);
+                b.setSize (c, n, false, false, true);
+                for (int ch = 0; ch < c; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        a.setSample (ch, i, step.noise ? level (random) : 0.0f);
+                b.makeCopyOf (a, true);
+
+                reference.process (a);
+                shortcut.process (b);
+                ++block;
+
+                for (int ch = 0; ch < c; ++ch)
+                    if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) n) != 0)
+                    {
+                        int i = 0;
+                        while (std::memcmp (a.getReadPointer (ch) + i, b.getReadPointer (ch) + i, sizeof (float)) == 0)
+                            ++i;
+                        ADD_FAILURE() << label << ": block " << block << " channel " << ch << " sample " << i << ": "
+                                      << a.getSample (ch, i) << " without the shortcut, " << b.getSample (ch, i) << " with it";
+                        return -1;
+                    }
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    EXPECT_EQ (reference->getPeakDb (ch), shortcut->getPeakDb (ch)) << label << " block " << block;
+                    EXPECT_EQ (reference->getGainReductionDb (ch), shortcut->getGainReductionDb (ch)) << label << " block " << block;
+                }
+                EXPECT_EQ (reference->getMeterUpdateCounter(), shortcut->getMeterUpdateCounter()) << label;
+                if (::testing::Test::HasFailure())
+                    return -1;
+            }
+        }
+        EXPECT_EQ (reference.chain().getBlocksAnsweredAtRest(), 0);
+        return shortcut.chain().getBlocksAnsweredAtRest();
+    }
+
+    HostedProcessor reference, shortcut;
+
+private:
+    std::vector<int> blockSizes;
+    double sampleRate;
+    int block = 0;
+};
+
+std::function<void (HostedProcessor&)> setting (const char* id, float value)
+{
+    return [id, value] (HostedProcessor& host) { host.set (id, value); };
+}
+
+// Long enough a silence for every stage to settle: the clip stage's level detector releases with an
+// 80 ms time constant and reaches exact zero after about seven seconds.
+constexpr double longSilence = 10.0;
+
+// Every mode, stereo and mono, matches the full path bit for bit. Whether a mode reaches its rest
+// point depends on whether each of its filters settles on an exact fixed point (some tone filters
+// circle for ever near the underflow threshold); Hard, whose stages all settle, must reach it.
+void checkEveryMode (int choice)
+{
+    for (int channels : { 2, 1 })
+        for (int mode = 0; mode < numClipModes; ++mode)
+        {
+            Pair pair (channels, 48000.0, { 512 }, [&] (HostedProcessor& host) {
+                host.set ("Oversampling", static_cast<float> (choice));
+                host.set ("ClipMode", static_cast<float> (mode));
+                host.set ("Drive", 50.0f);
+            });
+            const std::vector<Step> script {
+                { 0.3, true },
+                { longSilence, false },
+                { 0.5, false, setting ("Drive", 80.0f) },
+                { 1.0, false },
+                { 0.2, true },
+                { 2.0, false, setting ("Ceiling", -3.0f) },
+            };
+            const auto label = "choice " + std::to_string (choice) + " mode " + std::to_string (mode) + " channels "
+                               + std::to_string (channels);
+            const auto answered = pair.run (script, label);
+            if (answered < 0)
+                return;
+            if (mode == 0)
+                EXPECT_GT (answered, 100) << label;
+        }
+}
+} // namespace
+
+TEST (SilenceAtRest, EveryModeOnZeroMatchesTheFullPath) { checkEveryMode (0); }
+TEST (SilenceAtRest, EveryModeOnHQMatchesTheFullPath) { checkEveryMode (1); }
+TEST (SilenceAtRest, EveryModeOnUltraMatchesTheFullPath) { checkEveryMode (2); }
+
+// Rates, ragged block sizes (including host blocks longer than a sub-block), parameter moves, an
+// oversampling switch, delta listening, bypass and a reset between bursts.
+TEST (SilenceAtRest, MovesSwitchesAndRaggedBlocksMatchTheFullPath)
+{
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+        for (int channels : { 2, 1 })
+        {
+            Pair pair (channels, rate, { 512, 512, 480, 1024, 33, 512, 512, 20000, 7, 256 }, [] (HostedProcessor& host) {
+                host.set ("Oversampling", 1.0f);
+                host.set ("ClipMode", 0.0f);
+                host.set ("Drive", 60.0f);
+                host.set ("SafeLimiterMode", 1.0f);
+            });
+            const std::vector<Step> script {
+                { 0.2, true },
+                { longSilence, false },
+                { 0.1, true, setting ("Oversampling", 2.0f) },
+                { longSilence, false },
+                { 2.0, false, setting ("Oversampling", 0.0f) },
+                { 0.1, true, setting ("MSPostClip", 1.0f) },
+                { 3.0, false, setting ("SideVolume", -12.0f) },
+                { 1.0, false, setting ("OutputHPF", 40.0f) },
+                { 1.0, false, setting ("OutputLPF", 9000.0f) },
+                { 1.0, false, setting ("DualMono", 1.0f) },
+                { 0.1, true, setting ("Oversampling", 1.0f) },
+                { 3.0, false, setting ("Bypass", 1.0f) },
+                { 1.0, false, setting ("Bypass", 0.0f) },
+                { 1.0, false, [] (HostedProcessor& host) { host.chain().getTuning().setDeltaEnabled (true); } },
+                { 0.1, true },
+                { 3.0, false, setting ("ClipMode", 8.0f) },
+                { 1.0, false, [] (HostedProcessor& host) { host->reset(); } },
+                { 1.0, false, setting ("Output", -6.0f) },
+                { 0.1, true, setting ("SafeLimiterMode", 2.0f) },
+                { longSilence, false },
+            };
+            const auto label = "rate " + std::to_string (rate) + " channels " + std::to_string (channels);
+            EXPECT_GT (pair.run (script, label), 100) << label;
+            if (::testing::Test::HasFailure())
+                return;
+        }
+}
+
+TEST (SilenceAtRest, AnsweringAtRestAllocatesNothing)
+{
+    HostedProcessor host;
+    host.set ("Oversampling", 1.0f);
+    host.prepare (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < 2000 && ! host.chain().isAtRest(); ++block)
+    {
+        buffer.clear();
+        host.process (buffer);
+    }
+    ASSERT_TRUE (host.chain().isAtRest());
+
+    const auto answered = host.chain().getBlocksAnsweredAtRest();
+    ScopedAllocationCounter allocations;
+    for (int block = 0; block < 50; ++block)
+    {
+        buffer.clear();
+        host.process (buffer);
+    }
+    EXPECT_EQ (allocations.getCount(), 0);
+    EXPECT_EQ (host.chain().getBlocksAnsweredAtRest(), answered + 50);
+}
+
+// A sample that is not exactly +0 ends the rest point at once: -0 and the smallest denormal count.
+TEST (SilenceAtRest, AnyNonZeroBitLeavesTheRestPoint)
+{
+    for (float x : { -0.0f, std::numeric_limits<float>::denorm_min(), 1.0e-30f })
+    {
+        Pair pair (2, 48000.0, { 512 }, [] (HostedProcessor& host) { host.set ("ClipMode", 0.0f); });
+        ASSERT_GT (pair.run ({ { 0.2, true }, { longSilence, false } }, "settle"), 0);
+
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        a.clear();
+        a.setSample (1, 300, x);
+        b.makeCopyOf (a);
+        pair.reference.process (a);
+        const auto answered = pair.shortcut.chain().getBlocksAnsweredAtRest();
+        pair.shortcut.process (b);
+        EXPECT_EQ (pair.shortcut.chain().getBlocksAnsweredAtRest(), answered) << x;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * 512), 0) << x;
+    }
+}
+} // namespace vantorelli::test
