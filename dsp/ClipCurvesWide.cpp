@@ -50,25 +50,29 @@ inline Wide whereNonNegative (Wide a, Wide x, Wide y) noexcept
     return Wide (_mm256_blendv_ps (y.v, x.v, _mm256_cmp_ps (a.v, _mm256_setzero_ps(), _CMP_GE_OS)));
 }
 
-inline Wide fastTanh (Wide x) noexcept
+// The eight-lane AVX operations for fastTanhLanes and fastAtanLanes.
+struct AvxLanes
 {
-    const __m256 v = clampLanes8 (x.v, _mm256_set1_ps (-7.90531110763549805f), _mm256_set1_ps (7.90531110763549805f));
-    const auto constant = [] (float c) { return _mm256_set1_ps (c); };
-    const auto mul = [] (__m256 a, __m256 b) { return _mm256_mul_ps (a, b); };
-    const auto add = [] (__m256 a, __m256 b) { return _mm256_add_ps (a, b); };
-    const __m256 v2 = mul (v, v);
-    const __m256 v4 = mul (v2, v2);
-    const __m256 v8 = mul (v4, v4);
-    const __m256 p01 = add (constant (4.89352455891786e-03f), mul (constant (6.37261928875436e-04f), v2));
-    const __m256 p23 = add (constant (1.48572235717979e-05f), mul (constant (5.12229709037114e-08f), v2));
-    const __m256 p45 = add (constant (-8.60467152213735e-11f), mul (constant (2.00018790482477e-13f), v2));
-    const __m256 p = add (add (p01, mul (p23, v4)), mul (_mm256_sub_ps (p45, mul (constant (2.76076847742355e-16f), v4)), v8));
-    const __m256 q = add (add (constant (4.89352518554385e-03f), mul (constant (2.26843463243900e-03f), v2)),
-                          mul (add (constant (1.18534705686654e-04f), mul (constant (1.19825839466702e-06f), v2)), v4));
-    const __m256 magnitude = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x.v);
-    const __m256 tiny = _mm256_cmp_ps (magnitude, constant (0.0004f), _CMP_LT_OS);
-    return Wide (_mm256_blendv_ps (_mm256_div_ps (mul (v, p), q), x.v, tiny));
-}
+    using Reg = __m256;
+    static Reg constant (float c) noexcept { return _mm256_set1_ps (c); }
+    static Reg add (Reg a, Reg b) noexcept { return _mm256_add_ps (a, b); }
+    static Reg sub (Reg a, Reg b) noexcept { return _mm256_sub_ps (a, b); }
+    static Reg mul (Reg a, Reg b) noexcept { return _mm256_mul_ps (a, b); }
+    static Reg div (Reg a, Reg b) noexcept { return _mm256_div_ps (a, b); }
+    static Reg clamp (Reg v, Reg lo, Reg hi) noexcept { return clampLanes8 (v, lo, hi); }
+    static Reg abs (Reg v) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v); }
+    static Reg less (Reg a, Reg b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OS); }
+    static Reg greater (Reg a, Reg b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GT_OS); }
+    static Reg select (Reg mask, Reg yes, Reg no) noexcept { return _mm256_blendv_ps (no, yes, mask); }
+    static Reg copySign (Reg magnitude, Reg sign) noexcept
+    {
+        const Reg signMask = _mm256_set1_ps (-0.0f);
+        return _mm256_or_ps (_mm256_andnot_ps (signMask, magnitude), _mm256_and_ps (signMask, sign));
+    }
+};
+
+inline Wide fastTanh (Wide x) noexcept { return Wide (fastTanhLanes<AvxLanes> (x.v)); }
+inline Wide fastAtan (Wide x) noexcept { return Wide (fastAtanLanes<AvxLanes> (x.v)); }
 
 struct FourWideTanh
 {
@@ -78,30 +82,6 @@ struct FourWideTanh
 inline FourWideTanh fastTanh4 (Wide a, Wide b, Wide c, Wide d) noexcept
 {
     return { fastTanh (a), fastTanh (b), fastTanh (c), fastTanh (d) };
-}
-
-// fastAtan lane by lane: both folds computed, the scalar path's choice selected.
-inline Wide fastAtan (Wide x) noexcept
-{
-    const __m256 signMask = _mm256_set1_ps (-0.0f);
-    const __m256 a = _mm256_andnot_ps (signMask, x.v);
-    const __m256 one = _mm256_set1_ps (1.0f);
-    const __m256 beyondOuter = _mm256_cmp_ps (a, _mm256_set1_ps (2.414213562373095f), _CMP_GT_OS);
-    const __m256 beyondInner = _mm256_andnot_ps (beyondOuter, _mm256_cmp_ps (a, _mm256_set1_ps (0.4142135623730950f), _CMP_GT_OS));
-    const auto pick = [] (__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps (no, yes, mask); };
-
-    const __m256 outer = _mm256_div_ps (_mm256_set1_ps (-1.0f), a);
-    const __m256 inner = _mm256_div_ps (_mm256_sub_ps (a, one), _mm256_add_ps (a, one));
-    const __m256 v = pick (beyondOuter, outer, pick (beyondInner, inner, a));
-    const __m256 offset = pick (beyondOuter, _mm256_set1_ps (1.5707963267948966f),
-                                pick (beyondInner, _mm256_set1_ps (0.7853981633974483f), _mm256_setzero_ps()));
-
-    const __m256 z = _mm256_mul_ps (v, v);
-    __m256 p = _mm256_sub_ps (_mm256_mul_ps (_mm256_set1_ps (8.05374449538e-2f), z), _mm256_set1_ps (1.38776856032e-1f));
-    p = _mm256_add_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (1.99777106478e-1f));
-    p = _mm256_sub_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (3.33329491539e-1f));
-    const __m256 r = _mm256_add_ps (offset, _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (p, z), v), v));
-    return Wide (_mm256_or_ps (_mm256_andnot_ps (signMask, r), _mm256_and_ps (signMask, x.v)));
 }
 
 struct WideTanhPair

@@ -109,28 +109,7 @@ inline StereoValue signedTanhRatio (StereoValue a, float gainPos, float normPos,
     return whereNonNegative (a, StereoValue (ratio), StereoValue (_mm_movehl_ps (ratio, ratio)));
 }
 
-// fastAtan lane by lane: both folds computed, the scalar path's choice selected.
-inline StereoValue fastAtan (StereoValue x) noexcept
-{
-    const __m128 signMask = _mm_set1_ps (-0.0f);
-    const __m128 a = _mm_andnot_ps (signMask, x.v);
-    const __m128 one = _mm_set1_ps (1.0f);
-    const __m128 beyondOuter = _mm_cmpgt_ps (a, _mm_set1_ps (2.414213562373095f));
-    const __m128 beyondInner = _mm_andnot_ps (beyondOuter, _mm_cmpgt_ps (a, _mm_set1_ps (0.4142135623730950f)));
-    const auto pick = [] (__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); };
-
-    const __m128 outer = _mm_div_ps (_mm_set1_ps (-1.0f), a);
-    const __m128 inner = _mm_div_ps (_mm_sub_ps (a, one), _mm_add_ps (a, one));
-    const __m128 v = pick (beyondOuter, outer, pick (beyondInner, inner, a));
-    const __m128 offset = pick (beyondOuter, _mm_set1_ps (1.5707963267948966f),
-                                pick (beyondInner, _mm_set1_ps (0.7853981633974483f), _mm_setzero_ps()));
-
-    const __m128 z = _mm_mul_ps (v, v);
-    __m128 p = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (8.05374449538e-2f), z), _mm_set1_ps (1.38776856032e-1f));
-    p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (1.99777106478e-1f));
-    p = _mm_sub_ps (_mm_mul_ps (p, z), _mm_set1_ps (3.33329491539e-1f));
-    const __m128 r = _mm_add_ps (offset, _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, z), v), v));
-    return StereoValue (_mm_or_ps (_mm_andnot_ps (signMask, r), _mm_and_ps (signMask, x.v)));
-}
+// fastAtan lane by lane.
+inline StereoValue fastAtan (StereoValue x) noexcept { return StereoValue (fastAtanLanes<SseLanes> (x.v)); }
 #endif
 } // namespace vantorelli
