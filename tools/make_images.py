@@ -353,7 +353,8 @@ def body(surface):
     surface.image.paste(brushed((w, h), (33, 33, 35), 4, seed=3), (0, 0))
     full = Image.new("L", (w, h), 255)
     surface.paint_gradient(full, (255, 255, 255, 10), (0, 0, 0, 70), 0, h)
-    for sx, sy in ((14, 80), (EDITOR_W - 14, 80), (14, EDITOR_H - 16), (EDITOR_W - 14, EDITOR_H - 16)):
+    # The lower right corner belongs to the interface-size grip, so no screw sits under it.
+    for sx, sy in ((14, 80), (EDITOR_W - 14, 80), (14, EDITOR_H - 16)):
         screw(surface, sx, sy)
     tag = text_mask(surface, "MULTI-MODE SATURATING CLIPPER", "MontserratMedium.ttf", 8, EDITOR_W / 2,
                     EDITOR_H - 16, tracking=3.0)
