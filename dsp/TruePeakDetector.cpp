@@ -159,7 +159,7 @@ VANTORELLI_AVX2_TARGET inline float lastLane8 (__m256 v) noexcept
 }
 
 // The estimates for count samples (a multiple of eight) whose windows start at p; as phaseSums and
-// finishGroup, eight samples per register, two registers at a time where there are sixteen.
+// finishGroup, eight samples per register.
 VANTORELLI_AVX2_TARGET void estimateEights (const float* p, int count, const TruePeakDetector::BlockCoefficients& coefficients,
                                             float& previousPhase3, float& previousEstimate, float* estimates) noexcept
 {
