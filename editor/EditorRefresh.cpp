@@ -13,11 +13,6 @@ void raise (std::atomic<bool>& flag) noexcept { flag.store (true, std::memory_or
 bool consume (std::atomic<bool>& flag) noexcept { return flag.exchange (false, std::memory_order_acq_rel); }
 } // namespace
 
-juce::String VantorelliAudioProcessorEditor::clipModeName (int index)
-{
-    return vantorelli::clipModeName (index);
-}
-
 juce::String VantorelliAudioProcessorEditor::limiterModeText (int index)
 {
     return index == 0 ? "OFF" : (index == 1 ? "SAFE" : "AGGRO");
@@ -147,7 +142,7 @@ void VantorelliAudioProcessorEditor::handleAsyncUpdate()
 
     if (auto* clipMode = state.getRawParameterValue ("ClipMode"))
     {
-        const auto text = clipModeName ((int) juce::jlimit (0.0f, 9.0f, clipMode->load()));
+        const auto text = vantorelli::clipModeName ((int) juce::jlimit (0.0f, 9.0f, clipMode->load()));
         if (clipModeLabel.getText() != text)
             clipModeLabel.setText (text, juce::dontSendNotification);
     }

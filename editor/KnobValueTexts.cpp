@@ -1,5 +1,6 @@
 #include "editor/KnobValueTexts.h"
 
+#include "processor/ParameterText.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/Typefaces.h"
 
@@ -97,39 +98,7 @@ juce::String formatClipMode (double value)
 
 std::optional<double> parseNumber (const juce::String& text)
 {
-    const auto t = text.trim();
-
-    if (t.isEmpty())
-        return std::nullopt;
-
-    bool hasDigit = false, hasPoint = false, hasComma = false;
-    int index = 0;
-
-    for (auto p = t.getCharPointer(); ! p.isEmpty(); ++index)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (c >= '0' && c <= '9')
-            hasDigit = true;
-        else if (c == '.' && ! hasPoint)
-            hasPoint = true;
-        else if (c == ',' && ! hasComma)
-            hasComma = true;
-        else if ((c == '+' || c == '-') && index == 0)
-            continue;
-        else
-            return std::nullopt;
-    }
-
-    if (! hasDigit || (hasPoint && hasComma))
-        return std::nullopt;
-
-    const auto value = (hasComma ? t.replaceCharacter (',', '.') : t).getDoubleValue();
-
-    if (! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
+    return parsePlainNumber (text, true);
 }
 
 double parseDecibels (const juce::String& text, double currentValue, juce::Range<double> range)

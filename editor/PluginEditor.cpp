@@ -235,7 +235,7 @@ VantorelliAudioProcessorEditor::VantorelliAudioProcessorEditor (VantorelliAudioP
     // The attachment installs the parameter's range and double-click value: restore the selector's own.
     vantorelli::applyClipModeSelectorValues (clipModeSelector);
 
-    clipModeLabel.setText (clipModeName (juce::roundToInt (clipModeSelector.getValue())), juce::dontSendNotification);
+    clipModeLabel.setText (vantorelli::clipModeName (juce::roundToInt (clipModeSelector.getValue())), juce::dontSendNotification);
     clipModeLabel.setFont (getJostFontNoFallback (32.0f));
     clipModeLabel.setColour (juce::Label::textColourId, accentRed);
     clipModeLabel.setJustificationType (juce::Justification::centred);
@@ -267,7 +267,7 @@ VantorelliAudioProcessorEditor::VantorelliAudioProcessorEditor (VantorelliAudioP
     }
     if (auto* ms = state.getRawParameterValue ("MSPostClip"))
         msButton.setTextImmediately (ms->load() > 0.5f ? "M/S: POST" : "M/S: PRE");
-    clipModeLabel.setText (clipModeName (getChoiceIndexTruncated ("ClipMode")), juce::dontSendNotification);
+    clipModeLabel.setText (vantorelli::clipModeName (getChoiceIndexTruncated ("ClipMode")), juce::dontSendNotification);
 
     //==============================================================================
     // Info panel and the logo's hit area.

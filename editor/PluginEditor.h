@@ -75,7 +75,6 @@ public:
     void updateStereoOnlyControls();
     void updateMonoBackground();
     void syncBypassVeil();
-    static juce::String clipModeName (int index);
     int getChoiceIndex (const juce::String& parameterID) const;
     int getChoiceIndexTruncated (const juce::String& parameterID) const;
     void setBoolParameterWithGesture (const juce::String& parameterID, int value);
@@ -113,7 +112,6 @@ public:
     void stepPreset (int direction);
     void presetDisplayClicked();
     void releaseMenuHoverLock();
-    static bool splitPresetKey (const juce::String& key, juce::String& folder, juce::String& name);
     static bool isReadOnlyPresetKey (const juce::String& key);
 
     // Preset save and delete.

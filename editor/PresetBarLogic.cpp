@@ -82,11 +82,6 @@ int countVisibleRows (const std::vector<PresetMenuEntry>& entries, const FolderE
 } // namespace PresetBar
 
 // The editor's key rules are plain functions; they live here with the other window-free rules.
-bool VantorelliAudioProcessorEditor::splitPresetKey (const juce::String& key, juce::String& folder, juce::String& name)
-{
-    return PresetOrdering::splitPresetKey (key, folder, name);
-}
-
 bool VantorelliAudioProcessorEditor::isReadOnlyPresetKey (const juce::String& key)
 {
     const auto k = key.trim().replaceCharacter ('\\', '/');

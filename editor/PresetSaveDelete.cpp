@@ -3,6 +3,7 @@
 // call-out has closed before one opens.
 
 #include "editor/PluginEditor.h"
+#include "editor/presets/PresetOrdering.h"
 
 #include "processor/PresetLibrary.h"
 #include "processor/PresetSaving.h"
@@ -61,7 +62,7 @@ void VantorelliAudioProcessorEditor::showSavePresetDialog()
     if (key.isNotEmpty() && key != PresetLibrary::defaultPresetKey)
     {
         juce::String folder, name;
-        initialText = splitPresetKey (key, folder, name) ? name : key;
+        initialText = PresetOrdering::splitPresetKey (key, folder, name) ? name : key;
     }
 
     EditorPointer self (this);
@@ -164,7 +165,7 @@ void VantorelliAudioProcessorEditor::deleteCurrentPreset()
     }
 
     juce::String folder, name;
-    if (! splitPresetKey (key, folder, name))
+    if (! PresetOrdering::splitPresetKey (key, folder, name))
         name = key;
 
     EditorPointer self (this);

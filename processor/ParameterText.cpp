@@ -9,6 +9,43 @@ namespace
     bool isOffText (const juce::String& text) { return text.trim().equalsIgnoreCase ("off"); }
 } // namespace
 
+std::optional<double> parsePlainNumber (const juce::String& text, bool decimalComma)
+{
+    const auto t = text.trim();
+
+    if (t.isEmpty())
+        return std::nullopt;
+
+    bool hasDigit = false, hasPoint = false, hasComma = false;
+    int index = 0;
+
+    for (auto p = t.getCharPointer(); ! p.isEmpty(); ++index)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c >= '0' && c <= '9')
+            hasDigit = true;
+        else if (c == '.' && ! hasPoint)
+            hasPoint = true;
+        else if (c == ',' && decimalComma && ! hasComma)
+            hasComma = true;
+        else if ((c == '+' || c == '-') && index == 0)
+            continue;
+        else
+            return std::nullopt;
+    }
+
+    if (! hasDigit || (hasPoint && hasComma))
+        return std::nullopt;
+
+    const auto value = (hasComma ? t.replaceCharacter (',', '.') : t).getDoubleValue();
+
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
 juce::String formatDecibelText (float value)
 {
     auto text = juce::String (value, 2);
@@ -49,33 +86,11 @@ float parseParameterText (const juce::String& input)
     if (text.endsWithChar ('%'))
         text = text.dropLastCharacters (1).trim();
 
-    if (text.isEmpty())
+    const auto number = parsePlainNumber (text, false);
+    if (! number)
         return 0.0f;
 
-    bool seenPoint = false;
-    bool seenDigit = false;
-    int index = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++index)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (c >= '0' && c <= '9')
-            seenDigit = true;
-        else if (c == '.' && ! seenPoint)
-            seenPoint = true;
-        else if ((c == '+' || c == '-') && index == 0)
-            continue;
-        else
-            return 0.0f;
-    }
-
-    if (! seenDigit)
-        return 0.0f;
-
-    auto value = text.getDoubleValue();
-    if (! std::isfinite (value))
-        return 0.0f;
+    auto value = *number;
 
     if (timesThousand)
         value *= 1000.0;

@@ -21,7 +21,7 @@ TEST (ParameterText, ParserAcceptsUnitsSignsAndPercent)
 
 TEST (ParameterText, ParserRejectsMalformedTextWithZero)
 {
-    for (const auto* text : { "1e3", "3.5.1", "- 3", "-", "", "abc", "6db%", "12 kHz%", "3-", "++3", "." })
+    for (const auto* text : { "1e3", "3.5.1", "- 3", "-", "", "abc", "6db%", "12 kHz%", "3-", "++3", ".", "1,5" })
         EXPECT_EQ (parseParameterText (text), 0.0f) << '"' << text << '"';
 }
 

@@ -1,5 +1,6 @@
 #include "editor/PresetBarLogic.h"
 #include "editor/PluginEditor.h"
+#include "editor/presets/PresetOrdering.h"
 
 #include <gtest/gtest.h>
 
@@ -81,12 +82,12 @@ TEST (PresetBarDisplay, NameAndModifiedMark)
 TEST (PresetBarKeys, SplitAndReadOnly)
 {
     juce::String folder, name;
-    EXPECT_TRUE (VantorelliAudioProcessorEditor::splitPresetKey ("User/sub/X", folder, name));
+    EXPECT_TRUE (PresetOrdering::splitPresetKey ("User/sub/X", folder, name));
     EXPECT_EQ (folder, "User");
     EXPECT_EQ (name, "X");
-    EXPECT_FALSE (VantorelliAudioProcessorEditor::splitPresetKey ("X", folder, name));
-    EXPECT_FALSE (VantorelliAudioProcessorEditor::splitPresetKey ("/X", folder, name));
-    EXPECT_FALSE (VantorelliAudioProcessorEditor::splitPresetKey ("User/", folder, name));
+    EXPECT_FALSE (PresetOrdering::splitPresetKey ("X", folder, name));
+    EXPECT_FALSE (PresetOrdering::splitPresetKey ("/X", folder, name));
+    EXPECT_FALSE (PresetOrdering::splitPresetKey ("User/", folder, name));
 
     const struct { const char* key; bool readOnly; } cases[] = {
         { "Factory/Default", true }, { "Other/X", true }, { " user/X ", false }, { "User\\X", false },

@@ -3,6 +3,7 @@
 //   VantorelliScreenshots <output folder>
 // Exits non-zero when the window cannot be built or a file cannot be written.
 
+#include "editor/KnobValueTexts.h"
 #include "platform/Platform.h"
 #include "tools/screenshots/ScreenshotWindow.h"
 
@@ -52,7 +53,7 @@ int main (int argc, char** argv)
         {
             w.set ("ClipMode", (float) mode);
             ok &= w.save (folder, "clip-mode-" + juce::String (mode) + "-"
-                                      + VantorelliAudioProcessorEditor::clipModeName (mode).toLowerCase());
+                                      + vantorelli::clipModeName (mode).toLowerCase());
         }
         w.set ("ClipMode", 0.0f);
 
