@@ -153,7 +153,7 @@ public:
     bool isFirst = false, isLast = false;
     juce::Font font;
     float hover = 0.0f, hoverFrom = 0.0f, hoverTo = 0.0f;
-    std::uint32_t hoverStartMs = 0;
+    double hoverStartMs = 0.0;
 
 private:
     void animateHoverTo (float target);
