@@ -54,7 +54,7 @@ void setDisplayAreaOverride (DisplayAreaLookup lookup)
 Surface::Surface (std::unique_ptr<juce::Component> contentToShow, juce::String productName, juce::Font fontToUse,
                   ResizeCallback onResizeToUse)
     : onResize (std::move (onResizeToUse)),
-      menuLook (std::make_unique<MenuLook>()),
+      menuLook (std::make_unique<NvxDialog::TransparentCalloutLaf>()),
       content (std::move (contentToShow)),
       settingsName ("Rescale-" + productName),
       font (std::move (fontToUse)),
