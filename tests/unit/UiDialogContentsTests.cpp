@@ -60,15 +60,19 @@ TEST (UiDialogContents, ConfirmLayoutAndButtonTexts)
     EXPECT_EQ (content.brandLabel.getWidth(), 26);
     EXPECT_EQ (content.titleLabel.getWidth(), 0);
 
-    // Degenerate sizes never give negative bounds.
-    for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (10, 30), juce::Point<int> (480, 90) })
+    // Small sizes: the brand and the title still share exactly the header row, inside its margins.
+    struct Case
     {
-        content.setSize (size.x, size.y);
-        for (auto* child : content.getChildren())
-        {
-            EXPECT_GE (child->getWidth(), 0);
-            EXPECT_GE (child->getHeight(), 0);
-        }
+        int width, height, rowWidth, rowHeight;
+    };
+
+    for (const auto c : { Case { 0, 0, 0, 0 }, Case { 10, 30, 0, 18 }, Case { 480, 90, 456, 28 } })
+    {
+        content.setSize (c.width, c.height);
+        EXPECT_EQ (content.brandLabel.getWidth() + content.titleLabel.getWidth(), c.rowWidth) << c.width << " x " << c.height;
+        EXPECT_EQ (content.brandLabel.getHeight(), c.rowHeight) << c.width << " x " << c.height;
+        EXPECT_EQ (content.titleLabel.getHeight(), c.rowHeight) << c.width << " x " << c.height;
+        EXPECT_EQ (content.titleLabel.getRight(), 12 + c.rowWidth) << c.width << " x " << c.height;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "tests/unit/StateTestSupport.h"
 #include "tests/unit/UiEditorTestSupport.h"
+#include "tests/unit/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,35 +15,6 @@ using namespace vantorelli::test;
 namespace
 {
 constexpr int baseW = 752, baseH = 480;
-
-// Both clocks moved by hand; the 32-bit one wraps like the real counter.
-class WrappingClock
-{
-public:
-    explicit WrappingClock (std::uint32_t startMs)
-        : state (std::make_shared<State> (State { startMs, 1.0e6 }))
-    {
-        auto s = state;
-        norvix::platform::setClockOverride ({ [s] { return s->ms; }, [s] { return s->hiRes; } });
-    }
-
-    ~WrappingClock() { norvix::platform::setClockOverride ({}); }
-
-    void advance (int ms)
-    {
-        state->ms += static_cast<std::uint32_t> (ms);
-        state->hiRes += ms;
-    }
-
-private:
-    struct State
-    {
-        std::uint32_t ms;
-        double hiRes;
-    };
-
-    std::shared_ptr<State> state;
-};
 
 // A host's window: takes the editor's size as its own, unless it refuses to.
 struct HostWindow : public juce::Component
@@ -125,7 +97,7 @@ protected:
     }
 
     ScopedAppDataFolder appData;
-    WrappingClock clock { 0xFFFFFFFFu - 300u }; // the 32-bit counter wraps during the tests
+    ManualClock clock { 0xFFFFFFFFu - 300.0 }; // the 32-bit counter wraps during the tests
     ScopedDisplay display { { 0, 0, 1280, 1024 } };
     std::unique_ptr<VantorelliAudioProcessor> processor = makeProcessorAs (juce::AudioProcessor::wrapperType_VST3);
     HostWindow host;

@@ -9,15 +9,15 @@
 
 namespace vantorelli::test
 {
-// A clock the test moves by hand; both millisecond counters read it. Restores the real clocks
-// when it goes out of scope.
+// A clock the test moves by hand; both millisecond counters read it, the 32-bit one wrapping as
+// the real counter does. Restores the real clocks when it goes out of scope.
 class ManualClock
 {
 public:
     explicit ManualClock (double startMs = 100000.0) : state (std::make_shared<double> (startMs))
     {
         auto now = state;
-        norvix::platform::setClockOverride ({ [now] { return static_cast<std::uint32_t> (*now); },
+        norvix::platform::setClockOverride ({ [now] { return static_cast<std::uint32_t> (static_cast<std::uint64_t> (*now)); },
                                               [now] { return *now; } });
     }
 

@@ -1,6 +1,7 @@
 #include "ui/rescale/RescaleSurface.h"
 
 #include "platform/Platform.h"
+#include "ui/Animation.h"
 
 #include <vector>
 
@@ -9,7 +10,7 @@ namespace nvxRescale
 namespace
 {
 constexpr int idleTimerMs = 200;
-constexpr int fadeTimerMs = 16;
+constexpr int fadeTimerMs = norvix::ui::animationTickMs;
 constexpr double fadeMs = 250.0;
 constexpr int giveUpMs = 1500;
 constexpr int rowHeight = 32;
@@ -53,7 +54,7 @@ void setDisplayAreaOverride (DisplayAreaLookup lookup)
 Surface::Surface (std::unique_ptr<juce::Component> contentToShow, juce::String productName, juce::Font fontToUse,
                   ResizeCallback onResizeToUse)
     : onResize (std::move (onResizeToUse)),
-      menuLook (std::make_unique<MenuLook>()),
+      menuLook (std::make_unique<NvxDialog::TransparentCalloutLaf>()),
       content (std::move (contentToShow)),
       settingsName ("Rescale-" + productName),
       font (std::move (fontToUse)),
@@ -576,7 +577,7 @@ void Surface::Row::animateHoverTo (float target)
 {
     hoverFrom = hover;
     hoverTo = target;
-    hoverStartMs = norvix::platform::getMillisecondCounter();
+    hoverStartMs = norvix::platform::getMillisecondCounterHiRes();
     startTimer (fadeTimerMs);
 }
 
@@ -594,8 +595,7 @@ void Surface::Row::mouseExit (const juce::MouseEvent& event)
 
 void Surface::Row::timerCallback()
 {
-    const auto elapsed = juce::jmax (elapsedSince (hoverStartMs), 0);
-    const auto t = juce::jmin (static_cast<float> (elapsed) / static_cast<float> (fadeMs), 1.0f);
+    const auto t = fadeProgress (hoverStartMs);
     hover = hoverFrom + (hoverTo - hoverFrom) * t;
     repaint();
 

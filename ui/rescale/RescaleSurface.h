@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Typefaces.h"
 #include "ui/rescale/RescaleSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -56,7 +57,6 @@ public:
 
     enum MenuState : std::int32_t { menuClosed = 0, menuOpening = 1, menuOpen = 2, menuClosing = 3 };
 
-    class MenuLook;
     class ResizeButton;
     class Row;
     class Menu;
@@ -82,7 +82,8 @@ private:
     void setButtonMenuOpen (bool open);
     juce::File getSettingsFileForProduct() const;
 
-    std::unique_ptr<MenuLook> menuLook;
+    // The menu's call-out box shows no background and no border.
+    std::unique_ptr<NvxDialog::TransparentCalloutLaf> menuLook;
     std::unique_ptr<juce::Component> content;
     juce::String settingsName;
     juce::Font font;
@@ -103,14 +104,6 @@ private:
     std::uint32_t requestTimeMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Surface)
-};
-
-// Look of the menu's call-out box: no background, no border.
-class Surface::MenuLook : public juce::LookAndFeel_V4
-{
-public:
-    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override {}
-    int getCallOutBoxBorderSize (const juce::CallOutBox&) override { return 0; }
 };
 
 class Surface::ResizeButton : public juce::Button,
@@ -153,7 +146,7 @@ public:
     bool isFirst = false, isLast = false;
     juce::Font font;
     float hover = 0.0f, hoverFrom = 0.0f, hoverTo = 0.0f;
-    std::uint32_t hoverStartMs = 0;
+    double hoverStartMs = 0.0;
 
 private:
     void animateHoverTo (float target);
