@@ -43,6 +43,9 @@ public:
     bool isPlacedOnDisk (const juce::File& folder) const;
     bool liesInsideRoot (const juce::File& file) const;
 
+    // Makes the file's folder exist, only where it is placed on disk (checked again once created).
+    bool prepareFolderFor (const juce::File& file) const;
+
     // Bounds of the key listing, far beyond any real presets folder.
     static constexpr int maxListingDepth = 8;
     static constexpr int maxListingEntries = 10000;
@@ -70,9 +73,6 @@ private:
     static juce::String normaliseRelativePath (const juce::String& path);
     static bool fileMatchesData (const juce::File& file, const void* data, int size);
     static bool writeFileAtomically (const juce::File& file, const void* data, int size);
-
-    // Makes the file's folder exist, only where it is placed on disk.
-    bool prepareFolderFor (const juce::File& file) const;
 
     static std::atomic<bool> factoryInstallDone;
 

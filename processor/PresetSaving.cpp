@@ -141,22 +141,14 @@ PresetSaveResult saveUserPresetAtPath (PresetLibrary& library, const juce::Strin
 PresetSaveResult preparePresetTarget (PresetLibrary& library, const juce::File& file)
 {
     // The folder must really lie inside "User": a linked "User" or subfolder leading anywhere
-    // else would take the save (or the folders it creates) with it. Checked again once created.
+    // else would take the save (or the folders it creates) with it.
     const auto parent = file.getParentDirectory();
-    const auto placed = [&library, &parent]
-    {
-        return (parent == library.getUserFolder() || parent.isAChildOf (library.getUserFolder()))
-            && library.isPlacedOnDisk (parent);
-    };
-
-    if (! placed())
+    if (! (parent == library.getUserFolder() || parent.isAChildOf (library.getUserFolder()))
+        || ! library.isPlacedOnDisk (parent))
         return failure (1, invalidResolvedPathMessage);
 
-    if (! parent.isDirectory() && ! parent.createDirectory().wasOk())
+    if (! library.prepareFolderFor (file))
         return failure (2, "Failed to create preset parent directory.");
-
-    if (! placed())
-        return failure (1, invalidResolvedPathMessage);
 
     const auto& target = file.existsAsFile() ? file : parent;
     if (! target.hasWriteAccess())

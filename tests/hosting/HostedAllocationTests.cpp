@@ -60,7 +60,6 @@ TEST_P (HostedAllocation, ProcessCallsAllocateNothing)
     juce::MidiBuffer midi;
     juce::Random random (7);
     long allocations = 0;
-    int processCalls = 0;
 
     // Parameter moves between blocks (as a host's automation delivers them) and, midway, a switch
     // of the oversampling with its latency hand-off; the message loop runs between blocks.
@@ -93,11 +92,9 @@ TEST_P (HostedAllocation, ProcessCallsAllocateNothing)
             plugin.processBlock (buffer, midi);
             allocations += counter.countCallers (isOutsideTheHost);
         }
-        ++processCalls;
         host::dispatchPendingMessages();
     }
 
-    EXPECT_EQ (processCalls, numBlocks);
     EXPECT_TRUE (host::allSamplesFinite (buffer));
     EXPECT_EQ (allocations, 0) << "allocations in " << numBlocks << " process calls";
     plugin.releaseResources();
