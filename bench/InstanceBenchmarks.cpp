@@ -9,7 +9,7 @@
 
 // A mixing session as a host runs it: many instances at 48 kHz stereo in 512-sample blocks, each
 // block processed by every instance in turn on one thread, at Drive 50 %. Tracks either play noise
-// or are silent (their input exactly zero, after ten seconds of silence to settle), with the
+// or are silent (their input exactly zero, after fifteen seconds of silence to settle), with the
 // silence shortcut on or off (off is the full path). Counters: ns_per_frame_instance (nanoseconds
 // per stereo frame per instance) and budget_percent (share of the block's real-time budget that
 // the whole session takes).
@@ -17,7 +17,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int settleBlocks = static_cast<int> (10.0 * sampleRate / blockSize);
+constexpr int settleBlocks = static_cast<int> (15.0 * sampleRate / blockSize);
 
 struct Track
 {

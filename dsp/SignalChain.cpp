@@ -262,6 +262,7 @@ void SignalChain::prepareState (int totalOutputChannels)
     safetyLinkedGain = 1.0f;
 
     // Output filters.
+    outputFilterOrbit.forget();
     const float guard = nyquistGuard (rate);
     const float hpfHz = std::max (juce::jlimit (0.0f, 500.0f, p.hpfHz), 5.0f);
     const float lpfHz = juce::jlimit (5.0f, std::max (5.0f, std::min (20000.0f, guard)), juce::jlimit (5.0f, 20000.0f, p.lpfHz));
@@ -383,6 +384,7 @@ void SignalChain::resetDelayLines() noexcept
 void SignalChain::resetOutputFilters() noexcept
 {
     silence.leave();
+    outputFilterOrbit.forget();
     for (int ch = 0; ch < 2; ++ch)
     {
         outputHighPass[ch].reset();
@@ -487,10 +489,12 @@ void SignalChain::processSubBlock (juce::AudioBuffer<float>& block) noexcept
         if (! holdsAtLeast (*v, n))
             return;
 
-    if (! silence.isEnabled() || ! SilenceAtRest::isExactlySilent (block))
-        silence.leave();
-    else if (answerFromRest (block))
+    const bool silent = silence.isEnabled() && SilenceAtRest::isExactlySilent (block);
+    if (silent && answerFromRest (block))
         return;
+    resumeOutputFilters();
+    if (! silent)
+        silence.leave();
     else if (silence.isDueForWatching())
         silence.watch (*this);
 

@@ -6,6 +6,7 @@
 #include "dsp/DspTuning.h"
 #include "dsp/LatencyRecord.h"
 #include "dsp/SilenceAtRest.h"
+#include "dsp/SilentOrbit.h"
 #include "dsp/StereoOversampler.h"
 #include "dsp/StuckOutputDetector.h"
 #include "dsp/TptFilter.h"
@@ -209,6 +210,7 @@ private:
     void measureRestState();
     bool outputFiltersAreOut() const noexcept;
     void runOutputFiltersOnSilence (int numSamples) noexcept;
+    void resumeOutputFilters() noexcept;
     void setRampTargets (const ParameterSnapshot& p, double rate) noexcept;
     void updateSafetyLimiterMode (const ParameterSnapshot& p, double rate) noexcept;
     void initialiseRamps (double rate) noexcept;
@@ -299,6 +301,11 @@ private:
     //==============================================================================
     // Filters and limiters.
     TptFilter outputHighPass[2], outputLowPass[2];
+    // Switched out and fed silence at rest, the output filters' state may circle instead of settling:
+    // its cycle is learnt once, and skipped silence only counts the phase (see runOutputFiltersOnSilence).
+    // In order: high-pass left, low-pass left, high-pass right, low-pass right.
+    using OutputFilterStates = std::array<TptFilter::State, 4>;
+    SilentOrbit<OutputFilterStates> outputFilterOrbit;
     ClipStage clipStage;
     TruePeakLimiter truePeakLimiter;
     std::vector<float> safetyChannelGains;

@@ -70,35 +70,67 @@ bool SignalChain::outputFiltersAreOut() const noexcept
         && lpfEnableRamp.getCurrentValue() == 0.0f;
 }
 
+namespace
+{
+// One silent sample of the output filters, run on states kept apart from the filters themselves.
+// A mono chain runs only the left pair.
+struct SilentOutputFilters
+{
+    SilentOutputFilters (const TptFilter (&highPass)[2], const TptFilter (&lowPass)[2], bool stereo) noexcept
+        : filters { highPass[0], lowPass[0], highPass[1], lowPass[1] }, running (stereo ? 4 : 2)
+    {
+    }
+
+    void operator() (std::array<TptFilter::State, 4>& states) noexcept
+    {
+        for (int k = 0; k < running; ++k)
+        {
+            filters[k].setState (states[(size_t) k]);
+            filters[k].processSample (0.0f);
+            states[(size_t) k] = filters[k].getState();
+        }
+    }
+
+    TptFilter filters[4];
+    int running;
+};
+} // namespace
+
 // What the pre-stage does to the output filters over n silent samples with both switched out: each
 // is fed exact zeros (the gains and mid/side keep silence at +0, and a filter switched out adds
-// hp x 0 to +0, which stays +0). A mono chain runs only the left pair.
+// hp x 0 to +0, which stays +0). Once the filters' cycle on silence is known, the samples are only
+// counted; resumeOutputFilters catches the state up.
 void SignalChain::runOutputFiltersOnSilence (int n) noexcept
 {
     const bool stereo = chainChannels >= 2;
-    const bool resting = outputHighPass[0].isRestingOnSilence() && outputLowPass[0].isRestingOnSilence()
-                         && (! stereo || (outputHighPass[1].isRestingOnSilence() && outputLowPass[1].isRestingOnSilence()));
-    if (resting)
+    if (! outputFilterOrbit.isPending() && outputHighPass[0].isRestingOnSilence() && outputLowPass[0].isRestingOnSilence()
+        && (! stereo || (outputHighPass[1].isRestingOnSilence() && outputLowPass[1].isRestingOnSilence())))
         return;
 
-    TptFilter hl = outputHighPass[0], ll = outputLowPass[0], hr = outputHighPass[1], lr = outputLowPass[1];
-    if (stereo)
+    OutputFilterStates states { outputHighPass[0].getState(), outputLowPass[0].getState(), outputHighPass[1].getState(),
+                                outputLowPass[1].getState() };
+    outputFilterOrbit.advance (states, n, SilentOutputFilters (outputHighPass, outputLowPass, stereo));
+    for (int ch = 0; ch < 2; ++ch)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            hl.processSample (0.0f), ll.processSample (0.0f);
-            hr.processSample (0.0f), lr.processSample (0.0f);
-        }
-        outputHighPass[1] = hr;
-        outputLowPass[1] = lr;
+        outputHighPass[ch].setState (states[(size_t) (2 * ch)]);
+        outputLowPass[ch].setState (states[(size_t) (2 * ch + 1)]);
     }
-    else
+}
+
+// Before the pre-stage runs or anything else reads the output filters: the samples skipped at rest
+// are owed to their state.
+void SignalChain::resumeOutputFilters() noexcept
+{
+    if (! outputFilterOrbit.isPending())
+        return outputFilterOrbit.forget();
+
+    OutputFilterStates states {};
+    outputFilterOrbit.resume (states, SilentOutputFilters (outputHighPass, outputLowPass, chainChannels >= 2));
+    for (int ch = 0; ch < 2; ++ch)
     {
-        for (int i = 0; i < n; ++i)
-            hl.processSample (0.0f), ll.processSample (0.0f);
+        outputHighPass[ch].setState (states[(size_t) (2 * ch)]);
+        outputLowPass[ch].setState (states[(size_t) (2 * ch + 1)]);
     }
-    outputHighPass[0] = hl;
-    outputLowPass[0] = ll;
 }
 
 void SignalChain::measureRestState()

@@ -88,9 +88,9 @@ public:
     void evolve (F&&) noexcept {}
 
     template <typename N>
-    N bound (N live, N capacity) const noexcept
+    N bound (N live, N most) const noexcept
     {
-        return mode == Mode::measure ? capacity : live;
+        return mode == Mode::measure ? most : live;
     }
 
     template <typename T>

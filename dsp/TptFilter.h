@@ -35,6 +35,18 @@ public:
     float getCutoffFrequency() const noexcept { return cutoffFrequency; }
     void reset() noexcept { s1 = s2 = 0.0f; }
 
+    // The two integrators, for an owner that moves a silent filter on without running it.
+    struct State
+    {
+        float s1, s2;
+    };
+    State getState() const noexcept { return { s1, s2 }; }
+    void setState (State state) noexcept
+    {
+        s1 = state.s1;
+        s2 = state.s2;
+    }
+
     // withState false: the state is free to move at rest (its owner moves it when skipping).
     template <typename Visitor>
     void visitRestState (Visitor& v, bool withState) noexcept

@@ -605,7 +605,9 @@ TEST_F (EditorPresetTest, CorruptClipboardIsRefusedWithNothingChanged)
         ASSERT_NE (box, nullptr);
         for (auto* child : box->getChildren())
             if (auto* menu = dynamic_cast<NvxDialog::NvxStateMenu*> (child))
+            {
                 EXPECT_FALSE (menu->pasteButton.isEnabled());
+            }
         editor->closeStateMenu();
         pumpMessages (300);
     }

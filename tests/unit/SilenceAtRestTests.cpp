@@ -134,7 +134,9 @@ void checkEveryMode (int choice)
             if (answered < 0)
                 return;
             if (mode == 0)
+            {
                 EXPECT_GT (answered, 100) << label;
+            }
         }
 }
 } // namespace
@@ -180,6 +182,28 @@ TEST (SilenceAtRest, MovesSwitchesAndRaggedBlocksMatchTheFullPath)
             };
             const auto label = "rate " + std::to_string (rate) + " channels " + std::to_string (channels);
             EXPECT_GT (pair.run (script, label), 100) << label;
+            if (::testing::Test::HasFailure())
+                return;
+        }
+}
+
+// Switched out and fed silence, the output filters circle near the flush-to-zero threshold (at 44.1
+// and 48 kHz) instead of settling; at rest their cycle is only counted. Switching one in during the
+// silence, after an odd number of samples, must find its state where running every sample puts it.
+TEST (SilenceAtRest, OutputFiltersCirclingAtRestResumeWhereTheFullPathIs)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (const char* id : { "OutputLPF", "OutputHPF" })
+        {
+            Pair pair (2, rate, { 512, 512, 512, 131 }, [] (HostedProcessor& host) { host.set ("ClipMode", 0.0f); });
+            const std::vector<Step> script {
+                { 0.3, true },
+                { 16.0, false },
+                { 1.0, false, setting (id, std::strcmp (id, "OutputLPF") == 0 ? 9000.0f : 60.0f) },
+                { 0.2, true },
+            };
+            const auto label = std::string (id) + " at " + std::to_string (rate);
+            EXPECT_GT (pair.run (script, label), 500) << label;
             if (::testing::Test::HasFailure())
                 return;
         }
