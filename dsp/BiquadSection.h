@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorelli
@@ -34,6 +35,24 @@ public:
     // True when the section passes its input through unchanged and will keep doing so:
     // a 0 dB peaking design (numerator equals denominator) with zero state.
     bool isIdentityWithZeroState() const noexcept;
+
+    // A negligible state: both values at most 1e-80 in magnitude. Fed ±0, the section then writes a
+    // ±0 float. When the design also forgets such a state, the section's first non-zero input (a
+    // normal float: at least 2^-126) outweighs it by more than 2^53 in every sum it enters, so the
+    // section ends that sample as it would from any other negligible state: two runs that differ
+    // only in negligible states give the same non-zero outputs, and zeros that differ at most in sign.
+    static constexpr double negligibleState = 1.0e-80;
+    bool hasNegligibleState() const noexcept
+    {
+        return std::abs (s1) <= negligibleState && std::abs (s2) <= negligibleState;
+    }
+    // b0 x dwarfs s1, and b1 x - a1 y (y = b0 x) cannot cancel, so that it dwarfs s2; s2's next
+    // value, b2 x - a2 y, does not involve the state at all.
+    bool forgetsNegligibleState() const noexcept
+    {
+        const double scale = std::max (std::abs (b1), std::abs (a1 * b0));
+        return std::abs (b0) >= 0.25 && scale >= 1.0e-3 && std::abs (b1 - a1 * b0) > 1.0e-9 * scale;
+    }
 
     // withState false: the state is free to move at rest (its owner moves it when skipping).
     template <typename Visitor>

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -55,26 +56,41 @@ public:
         return ! dcBankCrossfading && ! dcBlockEnableRamp[0].isSmoothing() && ! dcBlockEnableRamp[1].isSmoothing();
     }
 
+    // A bank fed +0 whose state is negligible (see BiquadSection) is at rest whatever that state is:
+    // its ±0 output leaves the mix x + (a - x) * e as +0 for any amount, and its first non-zero input
+    // makes it forget the state. Fed silence, the state would otherwise circle for ever near the
+    // underflow threshold; at rest it is neither compared nor moved on.
+    static bool isNegligible (const BiquadSection& bank) noexcept
+    {
+        return bank.hasNegligibleState() && bank.forgetsNegligibleState();
+    }
+
     // Switched out (its amount exactly 0) and fed exact zeros, the active bank's output never reaches
-    // the signal, and its state may circle for ever near the underflow threshold: at rest it is then
-    // moved on instead of required to stand still. numChannels: the channels the clip stage runs;
-    // factor: samples per host sample.
+    // the signal: until its state is negligible it is moved on at rest instead of required to stand
+    // still. numChannels: the channels the clip stage runs; factor: samples per host sample.
     template <typename Visitor>
     void visitRestState (Visitor& v, int numChannels, int factor) noexcept
     {
         bool free[2] {};
+        bool negligible[2][2] {};
         for (int ch = 0; ch < std::min (2, numChannels); ++ch)
         {
             std::uint32_t inputBits;
             std::memcpy (&inputBits, &lastInput[ch], sizeof inputBits);
-            free[ch] = ! dcBankCrossfading && ! dcBlockEnableRamp[ch].isSmoothing()
-                       && dcBlockEnableRamp[ch].getCurrentValue() == 0.0f && inputBits == 0;
+            const bool silent = inputBits == 0 && ! dcBankCrossfading;
+            for (int bank = 0; bank < 2; ++bank)
+                negligible[ch][bank] = silent && isNegligible (modeDcBlock[ch][bank]);
+            free[ch] = silent && ! dcBlockEnableRamp[ch].isSmoothing() && dcBlockEnableRamp[ch].getCurrentValue() == 0.0f
+                       && ! negligible[ch][activeDcBank];
         }
         for (int ch = 0; ch < 2; ++ch)
         {
             v (free[ch]), v (lastInput[ch]);
             for (int bank = 0; bank < 2; ++bank)
-                modeDcBlock[ch][bank].visitRestState (v, ! (free[ch] && bank == activeDcBank));
+            {
+                v (negligible[ch][bank]);
+                modeDcBlock[ch][bank].visitRestState (v, ! negligible[ch][bank] && ! (free[ch] && bank == activeDcBank));
+            }
             if (free[ch])
                 v.evolve ([this, ch, factor] (int n) { modeDcBlock[ch][activeDcBank].runOnSilence (n * factor); });
         }

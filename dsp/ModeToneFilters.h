@@ -56,12 +56,20 @@ public:
     // anything moved; returns true when it designed.
     bool updateModeEqFilters (int mode, float eqDrive, float rate, const DspTuning& tuning) noexcept;
 
+    // A section with a negligible state that its design forgets (see BiquadSection) is at rest
+    // whatever that state is: it writes ±0 into the mix, whose DC-block stage turns a ±0 into +0, and
+    // its first non-zero input makes it forget the state. Fed silence, such a state may circle for
+    // ever near the underflow threshold; at rest it is neither compared nor moved on.
     template <typename Visitor>
     void visitRestState (Visitor& v) noexcept
     {
         for (auto* filters : { &modeBellA, &modeBellB, &tapeLowPass })
             for (auto& section : *filters)
-                section.visitRestState (v);
+            {
+                const bool negligible = section.hasNegligibleState() && section.forgetsNegligibleState();
+                v (negligible);
+                section.visitRestState (v, ! negligible);
+            }
         v (cache.rate), v (cache.mode), v (cache.gainA), v (cache.gainB), v (cache.lowPassHz);
     }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 
 // A silent track at rest is answered without running the stages; these tests render long silences
@@ -18,6 +19,8 @@ struct Step
     double seconds;
     bool noise;
     std::function<void (HostedProcessor&)> change = {};
+    float level = 0.8f; // noise in [-level, level] ...
+    int every = 1;      // ... on every n-th sample, exact zeros between
 };
 
 class Pair
@@ -58,7 +61,7 @@ public:
                 b.setSize (c, n, false, false, true);
                 for (int ch = 0; ch < c; ++ch)
                     for (int i = 0; i < n; ++i)
-                        a.setSample (ch, i, step.noise ? level (random) : 0.0f);
+                        a.setSample (ch, i, step.noise && i % step.every == 0 ? step.level * level (random) / 0.8f : 0.0f);
                 b.makeCopyOf (a, true);
 
                 reference.process (a);
@@ -107,9 +110,7 @@ std::function<void (HostedProcessor&)> setting (const char* id, float value)
 // 80 ms time constant and reaches exact zero after about seven seconds.
 constexpr double longSilence = 10.0;
 
-// Every mode, stereo and mono, matches the full path bit for bit. Whether a mode reaches its rest
-// point depends on whether each of its filters settles on an exact fixed point (some tone filters
-// circle for ever near the underflow threshold); Hard, whose stages all settle, must reach it.
+// Every mode, stereo and mono, reaches its rest point and matches the full path bit for bit.
 void checkEveryMode (int choice)
 {
     for (int channels : { 2, 1 })
@@ -133,10 +134,7 @@ void checkEveryMode (int choice)
             const auto answered = pair.run (script, label);
             if (answered < 0)
                 return;
-            if (mode == 0)
-            {
-                EXPECT_GT (answered, 100) << label;
-            }
+            EXPECT_GT (answered, 100) << label;
         }
 }
 } // namespace
@@ -207,6 +205,45 @@ TEST (SilenceAtRest, OutputFiltersCirclingAtRestResumeWhereTheFullPathIs)
             if (::testing::Test::HasFailure())
                 return;
         }
+}
+
+// Fed silence, tone filters and DC blocks circle for ever near the underflow threshold; at rest
+// their negligible state is left as it is, so after a long silence the two processors hold different
+// such states. Nothing of it may reach the output: not through the quietest signals (normal floats
+// down to the smallest, sparse between exact zeros), nor when a move during the silence redesigns
+// the tone filters, fades the DC block in or switches its bank.
+TEST (SilenceAtRest, NegligibleFilterStatesLeaveNoTraceInTheOutput)
+{
+    const float smallest = std::numeric_limits<float>::min();
+    for (int mode = 0; mode < numClipModes; ++mode)
+    {
+        const int choice = mode % 3;
+        Pair pair (2, 48000.0, { 512 }, [&] (HostedProcessor& host) {
+            host.set ("Oversampling", static_cast<float> (choice));
+            host.set ("ClipMode", static_cast<float> (mode));
+            host.set ("Drive", 50.0f);
+        });
+        const std::vector<Step> script {
+            { 0.3, true },
+            { 12.0, false },
+            { 0.05, true, {}, smallest, 7 },
+            { 12.0, false },
+            { 0.05, true, {}, 1.0e-30f, 3 },
+            { 12.0, false },
+            { 2.0, false, setting ("Drive", 20.0f) },
+            { 0.05, true, {}, 1.0e-20f, 5 },
+            { 12.0, false },
+            { 2.0, false, setting ("ClipMode", static_cast<float> ((mode + 4) % numClipModes)) },
+            { 0.05, true, {}, smallest, 2 },
+            { 12.0, false },
+            { 2.0, false, setting ("ClipMode", static_cast<float> (mode)) },
+            { 0.2, true },
+        };
+        const auto label = "mode " + std::to_string (mode) + " choice " + std::to_string (choice);
+        EXPECT_GT (pair.run (script, label), 2000) << label;
+        if (::testing::Test::HasFailure())
+            return;
+    }
 }
 
 TEST (SilenceAtRest, AnsweringAtRestAllocatesNothing)
