@@ -164,9 +164,14 @@ public:
     // Sub-blocks answered from the rest point since preparation.
     std::int64_t getBlocksAnsweredAtRest() const noexcept { return blocksAnsweredAtRest; }
 
-    // Every piece of state that one sample carries to the next (see SilenceAtRest.h).
+    // Every piece of state that one sample carries to the next (see SilenceAtRest.h): the controls
+    // the frame reads, then the stages' state.
     template <typename Visitor>
     void visitRestState (Visitor& v) noexcept;
+    template <typename Visitor>
+    void visitControlState (Visitor& v) noexcept;
+    template <typename Visitor>
+    void visitStageState (Visitor& v) noexcept;
 
     //==============================================================================
     // Stages, public for tests.

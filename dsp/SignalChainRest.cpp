@@ -10,7 +10,15 @@ namespace vantorelli
 template <typename Visitor>
 void SignalChain::visitRestState (Visitor& v) noexcept
 {
-    // What the frame reads from outside each sub-block.
+    visitControlState (v);
+    visitStageState (v);
+}
+
+// What the frame reads from outside each sub-block, and what it keeps of those reads. Visited first,
+// so that it is the leading part of a recorded state.
+template <typename Visitor>
+void SignalChain::visitControlState (Visitor& v) noexcept
+{
     v (hostSampleRate), v (hostIsNonRealtime);
     v (tuning.isMemoryEnabled()), v (tuning.isSlewEnabled()), v (tuning.isDriveShapingEnabled());
     v (tuning.isStaticBiasEnabled()), v (tuning.isDynamicBiasEnabled()), v (tuning.isTransientEnabled());
@@ -33,7 +41,12 @@ void SignalChain::visitRestState (Visitor& v) noexcept
         v (gainCacheDb[slot]), v (gainCacheLinear[slot]);
     v (lastDrivePercent), v (lastDriveAmount), v (clipModeIndex), v (safetyLimiterMode);
     v (safetyReleaseCoefficient), v (safetyRateSeen), v (dualMonoOn), v (bypassOn);
+}
 
+// What only the stages (and the resets, which leave the rest point) write.
+template <typename Visitor>
+void SignalChain::visitStageState (Visitor& v) noexcept
+{
     // The output filters run on every sample, also while both are switched out; fed silence then,
     // their state can circle for ever (near the flush-to-zero threshold) without reaching the
     // output, so at rest it is moved on, not required to stand still.
@@ -135,9 +148,11 @@ void SignalChain::resumeOutputFilters() noexcept
 
 void SignalChain::measureRestState()
 {
+    rest::Recorder controls (rest::Recorder::Mode::measure, nullptr, 0, false);
+    visitControlState (controls);
     rest::Recorder measure (rest::Recorder::Mode::measure, nullptr, 0, false);
     visitRestState (measure);
-    silence.prepare (measure.size(), chainChannels);
+    silence.prepare (measure.size(), controls.size(), chainChannels);
 }
 
 // A silent sub-block (checked by the caller): answered from the rest point when the proof covers its
@@ -165,5 +180,6 @@ bool SignalChain::answerFromRest (juce::AudioBuffer<float>& block) noexcept
 namespace vantorelli
 {
 template void SignalChain::visitRestState<rest::Recorder> (rest::Recorder&) noexcept;
-template void SignalChain::visitRestState<rest::Skipper> (rest::Skipper&) noexcept;
+template void SignalChain::visitStageState<rest::Skipper> (rest::Skipper&) noexcept;
+template void SignalChain::visitControlState<rest::Recorder> (rest::Recorder&) noexcept;
 } // namespace vantorelli

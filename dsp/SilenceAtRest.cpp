@@ -20,8 +20,9 @@ bool allBitsClear (const float* x, int n) noexcept
 }
 } // namespace
 
-void SilenceAtRest::prepare (std::size_t stateBytes, int numChannels)
+void SilenceAtRest::prepare (std::size_t stateBytes, std::size_t controlStateBytes, int numChannels)
 {
+    controlBytes = std::min (controlStateBytes, stateBytes);
     before.assign (stateBytes, 0);
     restState.assign (stateBytes, 0);
     restOutput.assign (static_cast<std::size_t> (std::max (1, numChannels)), 0.0f);

@@ -167,24 +167,16 @@ public:
         return live;
     }
 
-    // Writes the resting value n times, folding back as the stage does when the history fills.
+    // Moves the write position on by n, folding back as the stage does when the history fills, and
+    // leaves the resting value in the `keep` slots before it: the only ones the stage reads again
+    // (the slots before them are overwritten before any read, as on the full path).
     template <typename T>
     void history (T* data, int length, int& fill, int keep) noexcept
     {
         const T value = data[fill - 1];
-        auto left = n;
-        while (left > 0)
-        {
-            const int chunk = static_cast<int> (std::min<std::uint64_t> (left, static_cast<std::uint64_t> (length - fill)));
-            std::fill (data + fill, data + fill + chunk, value);
-            fill += chunk;
-            left -= static_cast<std::uint64_t> (chunk);
-            if (fill == length)
-            {
-                std::copy (data + length - keep, data + length, data);
-                fill = keep;
-            }
-        }
+        const auto span = static_cast<std::uint64_t> (length - keep);
+        fill = keep + static_cast<int> ((static_cast<std::uint64_t> (fill - keep) + n) % span);
+        std::fill (data + fill - keep, data + fill, value);
     }
 
 private:
@@ -200,8 +192,9 @@ namespace vantorelli
 class SilenceAtRest
 {
 public:
-    // Allocates: stateBytes from a measuring visit of the prepared chain.
-    void prepare (std::size_t stateBytes, int numChannels);
+    // Allocates: stateBytes from a measuring visit of the prepared chain, controlBytes the leading
+    // part of it that the chain's visitControlState covers.
+    void prepare (std::size_t stateBytes, std::size_t controlBytes, int numChannels);
 
     void setEnabled (bool shouldBeEnabled) noexcept
     {
@@ -278,13 +271,14 @@ public:
         watchInterval = 1;
     }
 
-    // At rest, after the frame's own parameter reads: the state still equals the rest point (its
-    // storage is not rescanned: only the stages write it, and they do not run at rest).
+    // At rest, after the frame's own parameter reads: the controls still equal those of the rest
+    // point. The stages' state is not compared again: only the stages write it, and they do not run
+    // at rest (a reset leaves the rest point).
     template <typename Chain>
     bool stillAtRest (Chain& chain) noexcept
     {
-        rest::Recorder recorder (rest::Recorder::Mode::compare, restState.data(), restState.size(), false);
-        chain.visitRestState (recorder);
+        rest::Recorder recorder (rest::Recorder::Mode::compare, restState.data(), controlBytes, false);
+        chain.visitControlState (recorder);
         if (! recorder.isSettled())
             leave();
         return atRest;
@@ -298,7 +292,7 @@ public:
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
             juce::FloatVectorOperations::fill (block.getWritePointer (ch), restOutput[(size_t) ch], n);
         rest::Skipper skipper (n);
-        chain.visitRestState (skipper);
+        chain.visitStageState (skipper);
     }
 
     // The peaks the meters showed for a block at rest, as the mix computes them.
@@ -316,6 +310,7 @@ private:
     bool holdConstantOutput (const juce::AudioBuffer<float>& output) noexcept;
 
     std::vector<std::uint8_t> before, restState;
+    std::size_t controlBytes = 0;
     std::vector<float> restOutput;
     float restPeaks[2] {};
     int period = 0;

@@ -246,6 +246,40 @@ TEST (SilenceAtRest, NegligibleFilterStatesLeaveNoTraceInTheOutput)
     }
 }
 
+// Skipping n silent samples of a folding history (as the true-peak detector keeps) leaves the write
+// position where writing them one by one leaves it, and the resting value in the slots read next.
+TEST (SilenceAtRest, SkippingAFoldingHistoryMatchesWritingIt)
+{
+    constexpr int length = 64;
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> level (-1.0f, 1.0f);
+    for (int keep : { 1, 7, 31 })
+        for (int fill : { keep, keep + 1, 40, length - 1 })
+            for (int n : { 1, 5, length - keep - 1, length - keep, length - keep + 1, 1000, 1 << 20 })
+            {
+                float skipped[length], written[length];
+                for (int i = 0; i < length; ++i)
+                    skipped[i] = written[i] = level (random);
+                for (int i = fill - keep; i < fill; ++i)
+                    skipped[i] = written[i] = 0.25f;
+
+                int skippedFill = fill, writtenFill = fill;
+                rest::Skipper (n).history (skipped, length, skippedFill, keep);
+                for (int i = 0; i < n; ++i)
+                {
+                    written[writtenFill] = 0.25f;
+                    if (++writtenFill == length)
+                    {
+                        std::copy (written + length - keep, written + length, written);
+                        writtenFill = keep;
+                    }
+                }
+                ASSERT_EQ (skippedFill, writtenFill) << keep << " " << fill << " " << n;
+                for (int i = writtenFill - keep; i < writtenFill; ++i)
+                    ASSERT_EQ (skipped[i], written[i]) << keep << " " << fill << " " << n << " slot " << i;
+            }
+}
+
 TEST (SilenceAtRest, AnsweringAtRestAllocatesNothing)
 {
     HostedProcessor host;
