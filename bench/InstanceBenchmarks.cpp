@@ -125,7 +125,7 @@ void session (benchmark::State& state)
 constexpr int hard = 0, tube = 2;
 
 // One instance and 64 in turn: playing, silent on the full path, silent with the shortcut. Tube is
-// the session's mode; Hard is a mode whose stages all settle on an exact rest point.
+// the session's mode; Hard has the least to skip.
 BENCHMARK (session)->ArgsProduct ({ { 0, 1, 2 }, { hard, tube }, { 0 }, { 1, 64 }, { 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (session)->ArgsProduct ({ { 0, 1, 2 }, { hard, tube }, { 1 }, { 1, 64 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 // The hundred-track session: Tube, Drive 50 %, HQ.
