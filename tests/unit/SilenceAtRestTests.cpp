@@ -246,6 +246,59 @@ TEST (SilenceAtRest, NegligibleFilterStatesLeaveNoTraceInTheOutput)
     }
 }
 
+// Random sessions: long silences (each long enough to reach the rest point) between bursts of noise
+// from full scale down to the smallest normal float, sparse or dense, with random moves of every
+// control during the silences, in random modes, choices, rates and block sizes.
+TEST (SilenceAtRest, RandomSessionsMatchTheFullPath)
+{
+    struct Move
+    {
+        const char* id;
+        float low, high;
+        bool whole;
+    };
+    const Move moves[] = { { "Drive", 0.0f, 100.0f, false },      { "ClipMode", 0.0f, 9.0f, true },
+                           { "Ceiling", -12.0f, 0.0f, false },    { "Input", -12.0f, 12.0f, false },
+                           { "Output", -12.0f, 6.0f, false },     { "OutputHPF", 0.0f, 200.0f, false },
+                           { "OutputLPF", 3000.0f, 20000.0f, false }, { "MSPostClip", 0.0f, 1.0f, true },
+                           { "DualMono", 0.0f, 1.0f, true },      { "SafeLimiterMode", 0.0f, 2.0f, true },
+                           { "Oversampling", 0.0f, 2.0f, true },  { "Bypass", 0.0f, 1.0f, true } };
+    const float levels[] = { 0.8f, 1.0e-3f, 1.0e-20f, 1.0e-36f, std::numeric_limits<float>::min() };
+
+    for (std::uint32_t seed = 1; seed <= 6; ++seed)
+    {
+        std::mt19937 random (seed);
+        const auto pick = [&random] (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); };
+        const double rate = seed % 3 == 0 ? 44100.0 : (seed % 3 == 1 ? 48000.0 : 96000.0);
+        std::vector<int> blockSizes;
+        for (int i = 0; i < 5; ++i)
+            blockSizes.push_back (pick (3) == 0 ? 1 + pick (1024) : 512);
+
+        Pair pair (seed % 4 == 0 ? 1 : 2, rate, blockSizes, [&] (HostedProcessor& host) {
+            host.set ("ClipMode", static_cast<float> (seed % numClipModes));
+            host.set ("Oversampling", static_cast<float> (seed % 3));
+            host.set ("Drive", 50.0f);
+        });
+
+        std::vector<Step> script { { 0.3, true } };
+        for (int burst = 0; burst < 4; ++burst)
+        {
+            script.push_back ({ 8.0 + pick (3), false });
+            const auto& move = moves[pick (static_cast<int> (std::size (moves)))];
+            const float t = std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
+            const float value = move.whole ? std::round (move.low + t * (move.high - move.low)) : move.low + t * (move.high - move.low);
+            script.push_back ({ 0.5 + 0.1 * pick (10), false, setting (move.id, value) });
+            script.push_back ({ 0.02 * (1 + pick (10)), true, {}, levels[pick (static_cast<int> (std::size (levels)))], 1 + pick (9) });
+        }
+        script.push_back ({ 2.0, false });
+
+        const auto label = "seed " + std::to_string (seed);
+        EXPECT_GT (pair.run (script, label), 0) << label;
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
 // Skipping n silent samples of a folding history (as the true-peak detector keeps) leaves the write
 // position where writing them one by one leaves it, and the resting value in the slots read next.
 TEST (SilenceAtRest, SkippingAFoldingHistoryMatchesWritingIt)
