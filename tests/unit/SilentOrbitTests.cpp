@@ -96,8 +96,18 @@ TEST (SilentOrbit, FollowsALowPassCirclingOnSilence)
     expectSameAsEveryStep (orbit, lowPass.getState(), step, 11u, true);
     EXPECT_EQ (orbit.getCycleLength(), 0); // resumed: forgotten
 
+    // What it learns is a true cycle, not a fixed point: the state comes back after that many steps,
+    // and not after one.
     TptFilter::State s = lowPass.getState();
     orbit.advance (s, 400000, step);
-    EXPECT_EQ (orbit.getCycleLength(), 31488);
+    const auto cycle = orbit.getCycleLength();
+    ASSERT_GT (cycle, 1);
+    orbit.resume (s, step);
+    TptFilter::State once = s, around = s;
+    step (once);
+    for (std::int64_t i = 0; i < cycle; ++i)
+        step (around);
+    EXPECT_NE (std::memcmp (&once, &s, sizeof s), 0);
+    EXPECT_EQ (std::memcmp (&around, &s, sizeof s), 0);
 }
 } // namespace vantorelli::test
