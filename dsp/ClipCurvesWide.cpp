@@ -5,7 +5,7 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
+#include <cstring>
 
 namespace vantorelli
 {
@@ -123,16 +123,18 @@ void runCurves (const float (*normalised)[2], const float (*envelope)[2], const 
     {
         // The last one to three samples through zero-padded copies.
         alignas (32) float x[8] {}, e[8] {}, sl[8] {}, o[8] {};
-        const int floats = (count - n) * 2;
-        std::copy_n (normalised[n], floats, x);
-        std::copy_n (envelope[n], floats, e);
-        std::copy_n (slope[n], floats, sl);
+        // memcpy, not a std:: template: an unoptimised build would emit that template here, for AVX2,
+        // as a shared copy the linker may pick for the whole program.
+        const auto bytes = static_cast<std::size_t> (count - n) * 2 * sizeof (float);
+        std::memcpy (x, normalised[n], bytes);
+        std::memcpy (e, envelope[n], bytes);
+        std::memcpy (sl, slope[n], bytes);
 
         if constexpr (hasCurveHead (Mode))
-            std::copy_n (out[n], floats, o);
+            std::memcpy (o, out[n], bytes);
 
         four (x, e, sl, o);
-        std::copy_n (o, floats, out[n]);
+        std::memcpy (out[n], o, bytes);
     }
 }
 } // namespace
