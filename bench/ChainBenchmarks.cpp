@@ -1,3 +1,4 @@
+#include "platform/Platform.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -63,4 +64,18 @@ void processBlock (benchmark::State& state)
 BENCHMARK (processBlock)->ArgsProduct ({ { 0, 1, 2 }, benchmark::CreateDenseRange (0, 9, 1) })->Unit (benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    // Every instance syncs its presets folder: a throw-away one, never the user's.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("vantorelli-bench-" + juce::Uuid().toString());
+    norvix::platform::setApplicationDataFolderOverride (home);
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    norvix::platform::setApplicationDataFolderOverride ({});
+    home.deleteRecursively();
+    return 0;
+}
