@@ -303,11 +303,15 @@ bool isKeyDown (Key key) noexcept
         case Key::command:           return mods.isCommandDown();
         case Key::windows:
         {
+           #if JUCE_LINUX
             // JUCE's X11 key codes: the extended-key flag over the low byte of the keysym
             // (Super_L 0xffeb, Super_R 0xffec).
             constexpr int extendedKey = 0x10000000;
             return juce::KeyPress::isKeyCurrentlyDown (extendedKey | 0xeb)
                 || juce::KeyPress::isKeyCurrentlyDown (extendedKey | 0xec);
+           #else
+            return false; // no such key elsewhere
+           #endif
         }
         case Key::leftMouseButton:   return mods.isLeftButtonDown();
         case Key::rightMouseButton:  return mods.isRightButtonDown();
