@@ -8,6 +8,7 @@
 #include "editor/KnobValueTexts.h"
 #include "editor/Nvx1176LookAndFeel.h"
 #include "editor/PeakLedBar.h"
+#include "processor/ParameterLayout.h"
 #include "ui/InteractiveSlider.h"
 
 namespace gallery
@@ -40,21 +41,23 @@ public:
         const auto size = mono ? EmbeddedResources::VANTORELLI_BG_MONO_pngSize : EmbeddedResources::VANTORELLI_BG_pngSize;
         background = juce::ImageCache::getFromMemory (data, size);
 
+        // The parameters' own ranges, so that each knob stands at the angle the editor gives it.
         const struct
         {
             const char* id;
             const char* knobType;
             juce::Rectangle<int> bounds;
-            double minimum, maximum, value;
+            juce::NormalisableRange<float> range;
+            double value;
         } knobs[] = {
-            { "Input", "sliderBlue", { 156, 96, 40, 199 }, -24.0, 24.0, 0.0 },
-            { "Output", "sliderBlue", { 556, 96, 40, 199 }, -24.0, 24.0, -24.0 },
-            { "Ceiling", "white", { 384, 112, 128, 128 }, -48.0, 0.0, -6.0 },
-            { "Drive", "red", { 240, 112, 128, 128 }, 0.0, 100.0, 35.0 },
-            { "MidVolume", "black", { 240, 336, 64, 64 }, -61.0, 12.0, 0.0 },
-            { "SideVolume", "black", { 448, 336, 64, 64 }, -61.0, 12.0, -61.0 },
-            { "OutputHPF", "black", { 144, 336, 64, 64 }, 0.0, 500.0, 0.0 },
-            { "OutputLPF", "black", { 544, 336, 64, 64 }, 5.0, 20000.0, 20000.0 },
+            { "Input", "sliderBlue", { 156, 96, 40, 199 }, { -24.0f, 24.0f }, 0.0 },
+            { "Output", "sliderBlue", { 556, 96, 40, 199 }, { -24.0f, 24.0f }, -24.0 },
+            { "Ceiling", "white", { 384, 112, 128, 128 }, vantorelli::makeCeilingRange(), -6.0 },
+            { "Drive", "red", { 240, 112, 128, 128 }, { 0.0f, 100.0f }, 35.0 },
+            { "MidVolume", "black", { 240, 336, 64, 64 }, vantorelli::makeMidSideRange(), 0.0 },
+            { "SideVolume", "black", { 448, 336, 64, 64 }, vantorelli::makeMidSideRange(), -61.0 },
+            { "OutputHPF", "black", { 144, 336, 64, 64 }, vantorelli::makeHpfRange(), 0.0 },
+            { "OutputLPF", "black", { 544, 336, 64, 64 }, vantorelli::makeLpfRange(), 20000.0 },
         };
 
         for (const auto& k : knobs)
@@ -62,7 +65,10 @@ public:
             auto& s = *sliders.emplace_back (std::make_unique<InteractiveSlider>());
             setupKnob (*this, s, k.knobType);
             vantorelli::installValueTexts (s, k.id);
-            s.setRange (k.minimum, k.maximum, 0.0);
+            const auto range = k.range;
+            s.setNormalisableRange ({ range.start, range.end,
+                                      [range] (double, double, double x) { return (double) range.convertFrom0to1 ((float) x); },
+                                      [range] (double, double, double v) { return (double) range.convertTo0to1 ((float) v); } });
             s.setValue (k.value, juce::dontSendNotification);
             s.setBounds (k.bounds);
             const bool hidden = mono && (juce::String (k.id) == "MidVolume" || juce::String (k.id) == "SideVolume");
