@@ -227,12 +227,17 @@ void Surface::timerCallback()
 
     if (pendingPercent != 0 && shown == pendingPercent)
     {
-        // The host must show the size on two consecutive ticks before it counts.
+        // The host must show the size on two consecutive ticks at least an idle interval apart
+        // before it counts; the fast ticks of a menu fade must not shorten that.
         if (! confirmSeen)
         {
             confirmSeen = true;
+            confirmSeenMs = norvix::platform::getMillisecondCounter();
             return;
         }
+
+        if (elapsedSince (confirmSeenMs) < idleTimerMs)
+            return;
 
         currentPercent = savedPercent = shown;
         pendingPercent = 0;
