@@ -43,6 +43,27 @@ float fadeProgress (double startMs) noexcept
 {
     return static_cast<float> (juce::jlimit (0.0, 1.0, (norvix::platform::getMillisecondCounterHiRes() - startMs) / fadeMs));
 }
+
+// The highlight fade of the resize button and the menu rows, which keep the same fields.
+template <typename Widget>
+void startHoverFade (Widget& widget, float target)
+{
+    widget.hoverFrom = widget.hover;
+    widget.hoverTo = target;
+    widget.hoverStartMs = norvix::platform::getMillisecondCounterHiRes();
+    widget.startTimer (fadeTimerMs);
+}
+
+template <typename Widget>
+void stepHoverFade (Widget& widget)
+{
+    const auto t = fadeProgress (widget.hoverStartMs);
+    widget.hover = widget.hoverFrom + (widget.hoverTo - widget.hoverFrom) * t;
+    widget.repaint();
+
+    if (t >= 1.0f)
+        widget.stopTimer();
+}
 } // namespace
 
 void setDisplayAreaOverride (DisplayAreaLookup lookup)
@@ -491,23 +512,13 @@ void Surface::ResizeButton::paintButton (juce::Graphics& g, bool, bool)
 void Surface::ResizeButton::updateHighlight()
 {
     const auto target = (menuOpen || isMouseOver (true) || isDown()) ? 1.0f : 0.0f;
-    if (target == hoverTo)
-        return;
-
-    hoverFrom = hover;
-    hoverTo = target;
-    hoverStartMs = norvix::platform::getMillisecondCounterHiRes();
-    startTimer (fadeTimerMs);
+    if (target != hoverTo)
+        startHoverFade (*this, target);
 }
 
 void Surface::ResizeButton::timerCallback()
 {
-    const auto t = fadeProgress (hoverStartMs);
-    hover = hoverFrom + (hoverTo - hoverFrom) * t;
-    repaint();
-
-    if (t >= 1.0f)
-        stopTimer();
+    stepHoverFade (*this);
 }
 
 void Surface::ResizeButton::mouseEnter (const juce::MouseEvent& event)
@@ -578,34 +589,21 @@ void Surface::Row::paintButton (juce::Graphics& g, bool, bool)
     g.drawText (getName(), getLocalBounds(), juce::Justification::centred, false);
 }
 
-void Surface::Row::animateHoverTo (float target)
-{
-    hoverFrom = hover;
-    hoverTo = target;
-    hoverStartMs = norvix::platform::getMillisecondCounterHiRes();
-    startTimer (fadeTimerMs);
-}
-
 void Surface::Row::mouseEnter (const juce::MouseEvent& event)
 {
     juce::Button::mouseEnter (event);
-    animateHoverTo (1.0f);
+    startHoverFade (*this, 1.0f);
 }
 
 void Surface::Row::mouseExit (const juce::MouseEvent& event)
 {
     juce::Button::mouseExit (event);
-    animateHoverTo (0.0f);
+    startHoverFade (*this, 0.0f);
 }
 
 void Surface::Row::timerCallback()
 {
-    const auto t = fadeProgress (hoverStartMs);
-    hover = hoverFrom + (hoverTo - hoverFrom) * t;
-    repaint();
-
-    if (t >= 1.0f)
-        stopTimer();
+    stepHoverFade (*this);
 }
 
 void Surface::Menu::paint (juce::Graphics& g)

@@ -149,9 +149,6 @@ public:
     juce::Font font;
     float hover = 0.0f, hoverFrom = 0.0f, hoverTo = 0.0f;
     double hoverStartMs = 0.0;
-
-private:
-    void animateHoverTo (float target);
 };
 
 class Surface::Menu : public juce::Component
