@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "ui/Animation.h"
+#include "ui/BarColours.h"
 
 #include <vector>
 
@@ -574,7 +575,7 @@ void Surface::Row::paintButton (juce::Graphics& g, bool, bool)
         juce::Path shape;
         shape.addRoundedRectangle (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), 12.0f, 12.0f,
                                    isFirst, isFirst, isLast, isLast);
-        g.setColour (juce::Colour (0xFF4C4C4Cu).withAlpha (hover));
+        g.setColour (juce::Colour (BarColours::darkHighlight).withAlpha (hover));
         g.fillPath (shape);
     }
 
@@ -585,7 +586,7 @@ void Surface::Row::paintButton (juce::Graphics& g, bool, bool)
     }
 
     g.setFont (font);
-    g.setColour (juce::Colour (ticked ? 0xFFF2F0E9u : 0xFFA0A0A0u));
+    g.setColour (juce::Colour (ticked ? BarColours::lightText : 0xFFA0A0A0u));
     g.drawText (getName(), getLocalBounds(), juce::Justification::centred, false);
 }
 
@@ -608,7 +609,7 @@ void Surface::Row::timerCallback()
 
 void Surface::Menu::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xFF383838u));
+    g.setColour (juce::Colour (BarColours::plainBody));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 12.0f);
 }
 
