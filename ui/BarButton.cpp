@@ -2,29 +2,10 @@
 
 #include "platform/Platform.h"
 #include "ui/Animation.h"
+#include "ui/BarColours.h"
 
 namespace
 {
-namespace BarColours
-{
-    constexpr juce::uint32 darkBody = 0xFF2D2D2D;
-    constexpr juce::uint32 darkHighlight = 0xFF4C4C4C;
-    constexpr juce::uint32 plainBody = 0xFF383838;
-    constexpr juce::uint32 redBody = 0xFF8E232F;
-    constexpr juce::uint32 redHighlight = 0xFFC84D5D;
-    constexpr juce::uint32 pinkHighlight = 0xFFD67A85;
-    constexpr juce::uint32 orangeBody = 0xFFF15A29;
-    constexpr juce::uint32 orangeHighlight = 0xFFF57A51;
-    constexpr juce::uint32 lightOrangeHighlight = 0xFFFFA07A;
-    constexpr juce::uint32 magenta = 0xFFD368AC;
-    constexpr juce::uint32 lightMagentaHighlight = 0xFFDC91C2;
-    constexpr juce::uint32 white = 0xFFFFFFFF;
-    constexpr juce::uint32 lightText = 0xFFF2F0E9;
-    constexpr juce::uint32 darkText = 0xFF1C1C1C;
-    constexpr juce::uint32 greyText = 0xFF8E8E8E;
-    constexpr juce::uint32 displayBody = 0x8C2D2D2D;
-} // namespace BarColours
-
 BarButton::Scheme scheme (juce::uint32 body, juce::uint32 highlight, juce::uint32 text)
 {
     return { juce::Colour (body), juce::Colour (highlight), juce::Colour (text) };

@@ -19,7 +19,7 @@ public:
 
     juce::Typeface::Ptr get (Face face, const char* data, int size)
     {
-        const juce::SpinLock::ScopedLockType lock (mutex);
+        const juce::ScopedLock lock (mutex);
         auto& entry = entries[static_cast<size_t> (face)];
 
         // A file the platform refuses stays refused: loaded with a null typeface.
@@ -41,7 +41,7 @@ private:
         bool loaded = false;
     };
 
-    juce::SpinLock mutex;
+    juce::CriticalSection mutex; // held while a font file loads, which takes milliseconds
     std::array<Entry, numFaces> entries;
 };
 

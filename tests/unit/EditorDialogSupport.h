@@ -6,13 +6,6 @@
 
 namespace vantorelli::test
 {
-// A button click as the user makes it: posted, then delivered by the message loop.
-inline void clickAndDispatch (juce::Button& button)
-{
-    button.triggerClick();
-    pumpMessages();
-}
-
 // The dialog the user sees on top of a window: the last host that is not fading out.
 inline NvxDialog::EmbeddedDialogHost* topDialogHost (juce::Component& window)
 {

@@ -67,14 +67,6 @@ TEST (UiCalloutHolder, StaysOpenWhileNoWindowOfTheProcessHasFocus)
     EXPECT_TRUE (box->isCurrentlyModal());
     EXPECT_FALSE (deleted);
 
-    // JUCE's launcher, in the same state, closes its box by itself.
-    if (! juce::Process::isForegroundProcess())
-    {
-        juce::Component::SafePointer<juce::CallOutBox> juceBox (
-            &juce::CallOutBox::launchAsynchronously (std::make_unique<juce::Component>(), { 200, 20, 50, 20 }, window.component.get()));
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return juceBox == nullptr; }, 1500));
-    }
-
     EXPECT_TRUE (CalloutHolder::closeNow (box));
     EXPECT_EQ (box, nullptr);
     EXPECT_TRUE (deleted);

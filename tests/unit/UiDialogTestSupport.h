@@ -36,6 +36,13 @@ inline void pumpMessages (int ms = 20)
     pumpMessagesUntil ([] { return false; }, ms);
 }
 
+// A button click as the user makes it: posted, then delivered by the message loop.
+inline void clickAndDispatch (juce::Button& button)
+{
+    button.triggerClick();
+    pumpMessages();
+}
+
 // Sends a key the way a window does: to the component, then up its parents until one takes it.
 inline bool deliverKey (juce::Component& target, const juce::KeyPress& key)
 {
@@ -52,11 +59,7 @@ class FakeOverlayHost : public juce::Component,
 public:
     FakeOverlayHost() { setSize (752, 480); }
 
-    ~FakeOverlayHost() override
-    {
-        destroying = true;
-        overlays.clear();
-    }
+    ~FakeOverlayHost() override { overlays.clear(); }
 
     void addOverlay (std::unique_ptr<juce::Component> overlay) override
     {
@@ -69,7 +72,6 @@ public:
         raw->setBounds (getLocalBounds());
         raw->toFront (true);
         ++openCount;
-        ++added;
     }
 
     void removeOverlay (juce::Component* overlay) override
@@ -107,7 +109,5 @@ public:
 
     std::vector<std::unique_ptr<juce::Component>> overlays;
     int openCount = 0;
-    int added = 0;
-    bool destroying = false;
 };
 } // namespace vantorelli::test

@@ -204,6 +204,33 @@ TEST_F (UiRescale, HostMustShowASizeOnTwoTicksAndIsReaskedAfterGivingUp)
     EXPECT_EQ (editorSize(), sizeAt (150));
 }
 
+TEST_F (UiRescale, MenuChoiceIsConfirmedOnlyAfterAnIdleIntervalWhileTheMenuFades)
+{
+    open();
+    surface().showMenu();
+    tick (250);
+    ASSERT_EQ (surface().getMenuState(), nvxRescale::Surface::menuOpen);
+
+    // Choosing 150 % starts the fade-out, so the surface ticks every 16 ms for a while.
+    surface().getMenu()->rows[2]->onClick();
+    ASSERT_EQ (surface().getMenuState(), nvxRescale::Surface::menuClosing);
+    EXPECT_EQ (editorSize(), sizeAt (150));
+
+    // The first fast tick sees the host at 150 %; no later tick within 200 ms of it confirms.
+    for (int elapsed = 16; elapsed <= 208; elapsed += 16)
+    {
+        tick (16);
+        EXPECT_EQ (surface().getPendingPercent(), 150) << elapsed << " ms";
+        EXPECT_EQ (surface().getCurrentPercent(), 100) << elapsed << " ms";
+        EXPECT_EQ (storedPercent(), 0) << elapsed << " ms";
+    }
+
+    tick (16); // 200 ms after the first sighting
+    EXPECT_EQ (surface().getPendingPercent(), 0);
+    EXPECT_EQ (surface().getCurrentPercent(), 150);
+    EXPECT_EQ (storedPercent(), 150);
+}
+
 TEST_F (UiRescale, FollowsTheHostAndShrinksOnceOnASmallerDisplay)
 {
     open();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using NvxDialog::NvxStateMenu;
+using vantorelli::test::clickAndDispatch;
 
 namespace
 {
@@ -25,13 +26,6 @@ std::unique_ptr<NvxStateMenu> makeMenu (MenuLog& log, bool canPaste)
                                                 log.record ("paste"), log.record ("reset"), log.record ("close"));
     menu->setSize (NvxStateMenu::defaultWidth, NvxStateMenu::defaultHeight);
     return menu;
-}
-
-// Clicks as a mouse does: through the button's own click message.
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    vantorelli::test::pumpMessages (30);
 }
 } // namespace
 
@@ -87,7 +81,7 @@ TEST (UiStateMenu, EachRowRunsItsActionThenCloses)
     {
         MenuLog log;
         auto menu = makeMenu (log, true);
-        click ((*menu).*row);
+        clickAndDispatch ((*menu).*row);
         EXPECT_EQ (log.calls, (std::vector<juce::String> { action, "close" }));
     }
 }
@@ -99,7 +93,7 @@ TEST (UiStateMenu, PasteIsDisabledWhenNothingCanBePasted)
     EXPECT_FALSE (menu->pasteButton.isEnabled());
     EXPECT_TRUE (menu->copyButton.isEnabled());
 
-    click (menu->pasteButton);
+    clickAndDispatch (menu->pasteButton);
     EXPECT_TRUE (log.calls.empty());
 }
 
@@ -114,7 +108,7 @@ TEST (UiStateMenu, ACloseThatDeletesTheMenuIsSafeAndEmptyActionsStillClose)
     });
     menu->setSize (160, 128);
 
-    click (menu->copyButton);
+    clickAndDispatch (menu->copyButton);
     EXPECT_EQ (closes, 1);
     EXPECT_EQ (menu, nullptr);
 
@@ -122,7 +116,7 @@ TEST (UiStateMenu, ACloseThatDeletesTheMenuIsSafeAndEmptyActionsStillClose)
     int actions = 0;
     menu = std::make_unique<NvxStateMenu> ("Copy B to A", true, [&] { ++actions; menu.reset(); }, nullptr, nullptr, nullptr,
                                            [&] { ++closes; });
-    click (menu->titleButton);
+    clickAndDispatch (menu->titleButton);
     EXPECT_EQ (actions, 1);
     EXPECT_EQ (closes, 1);
 }

@@ -1,5 +1,6 @@
 #include "ui/dialog/DialogContents.h"
 
+#include "ui/BarColours.h"
 #include "ui/PanelStyle.h"
 
 #include <cmath>
@@ -8,8 +9,6 @@ namespace NvxDialog
 {
 namespace
 {
-constexpr juce::uint32 lightTextColour = 0xFFF2F0E9;
-constexpr juce::uint32 accentColour = 0xFFD368AC;
 constexpr int buttonWidth = 128;
 constexpr int buttonHeight = 32;
 constexpr int buttonGap = 20;
@@ -24,7 +23,7 @@ void setUpHeaderLabels (juce::Label& brand, juce::Label& title, const juce::Stri
 
     for (auto* label : { &brand, &title })
     {
-        label->setColour (juce::Label::textColourId, juce::Colour (lightTextColour));
+        label->setColour (juce::Label::textColourId, juce::Colour (BarColours::lightText));
         label->setJustificationType (juce::Justification::centredLeft);
     }
 }
@@ -173,9 +172,9 @@ TextInputContent::TextInputContent (const juce::String& title, const juce::Strin
     textEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     textEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     textEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    textEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (accentColour).withAlpha (static_cast<juce::uint8> (0x42)));
+    textEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (BarColours::magenta).withAlpha (static_cast<juce::uint8> (0x42)));
     textEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
-    textEditor.setColour (juce::CaretComponent::caretColourId, juce::Colour (accentColour));
+    textEditor.setColour (juce::CaretComponent::caretColourId, juce::Colour (BarColours::magenta));
     textEditor.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0x80FFFFFF));
     textEditor.setColour (juce::ScrollBar::trackColourId, juce::Colour (0xFF383838));
 

@@ -18,11 +18,6 @@ EmbeddedDialogHost::EmbeddedDialogHost (juce::Component* contentToOwn, std::func
         dialogContent->setVisible (true);
 }
 
-EmbeddedDialogHost::~EmbeddedDialogHost()
-{
-    resultCallback = nullptr;
-}
-
 void EmbeddedDialogHost::setResultCallback (std::function<void (int)> callback)
 {
     resultCallback = std::move (callback);

@@ -12,7 +12,6 @@ class EmbeddedDialogHost : public norvix::ui::ModalTransitionHost
 {
 public:
     EmbeddedDialogHost (juce::Component* contentToOwn, std::function<void (int)> callback);
-    ~EmbeddedDialogHost() override;
 
     void setResultCallback (std::function<void (int)> callback);
 

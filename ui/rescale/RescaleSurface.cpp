@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "ui/Animation.h"
+#include "ui/BarColours.h"
 
 #include <vector>
 
@@ -42,6 +43,27 @@ int elapsedSince (std::uint32_t stampMs) noexcept
 float fadeProgress (double startMs) noexcept
 {
     return static_cast<float> (juce::jlimit (0.0, 1.0, (norvix::platform::getMillisecondCounterHiRes() - startMs) / fadeMs));
+}
+
+// The highlight fade of the resize button and the menu rows, which keep the same fields.
+template <typename Widget>
+void startHoverFade (Widget& widget, float target)
+{
+    widget.hoverFrom = widget.hover;
+    widget.hoverTo = target;
+    widget.hoverStartMs = norvix::platform::getMillisecondCounterHiRes();
+    widget.startTimer (fadeTimerMs);
+}
+
+template <typename Widget>
+void stepHoverFade (Widget& widget)
+{
+    const auto t = fadeProgress (widget.hoverStartMs);
+    widget.hover = widget.hoverFrom + (widget.hoverTo - widget.hoverFrom) * t;
+    widget.repaint();
+
+    if (t >= 1.0f)
+        widget.stopTimer();
 }
 } // namespace
 
@@ -227,12 +249,17 @@ void Surface::timerCallback()
 
     if (pendingPercent != 0 && shown == pendingPercent)
     {
-        // The host must show the size on two consecutive ticks before it counts.
+        // The host must show the size on two consecutive ticks at least an idle interval apart
+        // before it counts; the fast ticks of a menu fade must not shorten that.
         if (! confirmSeen)
         {
             confirmSeen = true;
+            confirmSeenMs = norvix::platform::getMillisecondCounter();
             return;
         }
+
+        if (elapsedSince (confirmSeenMs) < idleTimerMs)
+            return;
 
         currentPercent = savedPercent = shown;
         pendingPercent = 0;
@@ -486,23 +513,13 @@ void Surface::ResizeButton::paintButton (juce::Graphics& g, bool, bool)
 void Surface::ResizeButton::updateHighlight()
 {
     const auto target = (menuOpen || isMouseOver (true) || isDown()) ? 1.0f : 0.0f;
-    if (target == hoverTo)
-        return;
-
-    hoverFrom = hover;
-    hoverTo = target;
-    hoverStartMs = norvix::platform::getMillisecondCounterHiRes();
-    startTimer (fadeTimerMs);
+    if (target != hoverTo)
+        startHoverFade (*this, target);
 }
 
 void Surface::ResizeButton::timerCallback()
 {
-    const auto t = fadeProgress (hoverStartMs);
-    hover = hoverFrom + (hoverTo - hoverFrom) * t;
-    repaint();
-
-    if (t >= 1.0f)
-        stopTimer();
+    stepHoverFade (*this);
 }
 
 void Surface::ResizeButton::mouseEnter (const juce::MouseEvent& event)
@@ -558,7 +575,7 @@ void Surface::Row::paintButton (juce::Graphics& g, bool, bool)
         juce::Path shape;
         shape.addRoundedRectangle (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), 12.0f, 12.0f,
                                    isFirst, isFirst, isLast, isLast);
-        g.setColour (juce::Colour (0xFF4C4C4Cu).withAlpha (hover));
+        g.setColour (juce::Colour (BarColours::darkHighlight).withAlpha (hover));
         g.fillPath (shape);
     }
 
@@ -569,43 +586,30 @@ void Surface::Row::paintButton (juce::Graphics& g, bool, bool)
     }
 
     g.setFont (font);
-    g.setColour (juce::Colour (ticked ? 0xFFF2F0E9u : 0xFFA0A0A0u));
+    g.setColour (juce::Colour (ticked ? BarColours::lightText : 0xFFA0A0A0u));
     g.drawText (getName(), getLocalBounds(), juce::Justification::centred, false);
-}
-
-void Surface::Row::animateHoverTo (float target)
-{
-    hoverFrom = hover;
-    hoverTo = target;
-    hoverStartMs = norvix::platform::getMillisecondCounterHiRes();
-    startTimer (fadeTimerMs);
 }
 
 void Surface::Row::mouseEnter (const juce::MouseEvent& event)
 {
     juce::Button::mouseEnter (event);
-    animateHoverTo (1.0f);
+    startHoverFade (*this, 1.0f);
 }
 
 void Surface::Row::mouseExit (const juce::MouseEvent& event)
 {
     juce::Button::mouseExit (event);
-    animateHoverTo (0.0f);
+    startHoverFade (*this, 0.0f);
 }
 
 void Surface::Row::timerCallback()
 {
-    const auto t = fadeProgress (hoverStartMs);
-    hover = hoverFrom + (hoverTo - hoverFrom) * t;
-    repaint();
-
-    if (t >= 1.0f)
-        stopTimer();
+    stepHoverFade (*this);
 }
 
 void Surface::Menu::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xFF383838u));
+    g.setColour (juce::Colour (BarColours::plainBody));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 12.0f);
 }
 

@@ -14,7 +14,8 @@
 // Shows a fixed-size product editor at 75, 100, 150 or 200 % by one uniform transform, with a
 // small "Interface size" button that opens a fading menu of the sizes that fit the display.
 // A size is asked of the host by resizing the outer editor; it counts only once the host has
-// shown it on two consecutive timer ticks, and only then is a menu choice remembered.
+// shown it on two consecutive timer ticks at least an idle interval (200 ms) apart, and only then
+// is a menu choice remembered.
 // Message thread only.
 namespace nvxRescale
 {
@@ -102,6 +103,7 @@ private:
     bool confirmSeen = false;
     bool shrinkLatched = false;
     std::uint32_t requestTimeMs = 0;
+    std::uint32_t confirmSeenMs = 0; // when confirmSeen was set
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Surface)
 };
@@ -147,9 +149,6 @@ public:
     juce::Font font;
     float hover = 0.0f, hoverFrom = 0.0f, hoverTo = 0.0f;
     double hoverStartMs = 0.0;
-
-private:
-    void animateHoverTo (float target);
 };
 
 class Surface::Menu : public juce::Component
