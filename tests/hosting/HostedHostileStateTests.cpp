@@ -17,28 +17,6 @@ namespace vantorelli::test
 {
 namespace
 {
-    // A component state as JUCE's VST3 host hands it over.
-    juce::MemoryBlock hostStateAround (const juce::MemoryBlock& componentState)
-    {
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (state, block);
-        return block;
-    }
-
-    // The plug-in's own chunk inside a state the host wrote.
-    juce::MemoryBlock componentStateIn (const juce::MemoryBlock& hostState)
-    {
-        juce::MemoryBlock component;
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
-            if (const auto* child = xml->getChildByName ("IComponent"))
-                component.fromBase64Encoding (child->getAllSubText());
-
-        return component;
-    }
-
     std::vector<float> hostValues (juce::AudioPluginInstance& plugin)
     {
         std::vector<float> values;

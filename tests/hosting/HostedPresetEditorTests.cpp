@@ -30,14 +30,7 @@ namespace
     {
         juce::MemoryBlock hostState;
         plugin.getStateInformation (hostState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        if (xml == nullptr)
-            return {};
-
-        juce::MemoryBlock component;
-        if (auto* element = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (element->getAllSubText());
-
+        const auto component = componentStateIn (hostState);
         return { static_cast<const char*> (component.getData()), component.getSize() };
     }
 
