@@ -1,4 +1,5 @@
 #include "tests/hosting/HostingSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/unit/HostileStateCases.h"
 
 #include "tools/render/host/MessagePump.h"
@@ -35,21 +36,6 @@ namespace
         return true;
     }
 
-    // The plug-in finds its folders through the environment, so each case points it at its own.
-    class ScopedConfigFolder
-    {
-    public:
-        explicit ScopedConfigFolder (const juce::File& folder) : previous (std::getenv ("XDG_CONFIG_HOME"))
-        {
-            setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~ScopedConfigFolder() { setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1); }
-
-    private:
-        const juce::String previous;
-    };
-
     class HostedHostileStateTest : public ::testing::TestWithParam<hostile::Case>
     {
     };
@@ -59,7 +45,8 @@ namespace
         const auto& c = GetParam();
         const hostile::Sandbox sandbox { juce::File (juce::String (std::getenv ("XDG_CONFIG_HOME"))).getNonexistentChildFile ("case", "") };
         ASSERT_TRUE (sandbox.appData.createDirectory().wasOk());
-        const ScopedConfigFolder config (sandbox.appData);
+        // The plug-in finds its folders through the environment, so each case points it at its own.
+        const ScopedEnv config ("XDG_CONFIG_HOME", sandbox.appData.getFullPathName().toRawUTF8());
 
         if (c.arrange && c.phase == hostile::Phase::beforeInstance)
             c.arrange (sandbox);
