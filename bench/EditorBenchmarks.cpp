@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/BareXServer.h"
+#include "tests/support/MessagePump.h"
 #include "ui/rescale/RescaleSurface.h"
 
 #include <benchmark/benchmark.h>
@@ -16,22 +17,9 @@
 #include <ctime>
 #include <thread>
 
-namespace juce
-{
-// JUCE's own event-loop step (the one runDispatchLoopUntil uses, which this configuration leaves
-// out): dispatches one message, sleeping in the system's poll until there is one.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-// Runs the message loop the way a host does: asleep until something arrives.
-void runMessageLoopFor (double milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::dispatchNextMessageOnSystemQueue (false);
-}
+using vantorelli::test::runMessageLoopFor;
 
 double threadCpuSeconds()
 {

@@ -1,4 +1,5 @@
 #include "tests/hosting/HostingSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/unit/HostileStateCases.h"
 
 #include "tools/render/host/MessagePump.h"
@@ -17,28 +18,6 @@ namespace vantorelli::test
 {
 namespace
 {
-    // A component state as JUCE's VST3 host hands it over.
-    juce::MemoryBlock hostStateAround (const juce::MemoryBlock& componentState)
-    {
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (state, block);
-        return block;
-    }
-
-    // The plug-in's own chunk inside a state the host wrote.
-    juce::MemoryBlock componentStateIn (const juce::MemoryBlock& hostState)
-    {
-        juce::MemoryBlock component;
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
-            if (const auto* child = xml->getChildByName ("IComponent"))
-                component.fromBase64Encoding (child->getAllSubText());
-
-        return component;
-    }
-
     std::vector<float> hostValues (juce::AudioPluginInstance& plugin)
     {
         std::vector<float> values;
@@ -57,21 +36,6 @@ namespace
         return true;
     }
 
-    // The plug-in finds its folders through the environment, so each case points it at its own.
-    class ScopedConfigFolder
-    {
-    public:
-        explicit ScopedConfigFolder (const juce::File& folder) : previous (std::getenv ("XDG_CONFIG_HOME"))
-        {
-            setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~ScopedConfigFolder() { setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1); }
-
-    private:
-        const juce::String previous;
-    };
-
     class HostedHostileStateTest : public ::testing::TestWithParam<hostile::Case>
     {
     };
@@ -81,7 +45,8 @@ namespace
         const auto& c = GetParam();
         const hostile::Sandbox sandbox { juce::File (juce::String (std::getenv ("XDG_CONFIG_HOME"))).getNonexistentChildFile ("case", "") };
         ASSERT_TRUE (sandbox.appData.createDirectory().wasOk());
-        const ScopedConfigFolder config (sandbox.appData);
+        // The plug-in finds its folders through the environment, so each case points it at its own.
+        const ScopedEnv config ("XDG_CONFIG_HOME", sandbox.appData.getFullPathName().toRawUTF8());
 
         if (c.arrange && c.phase == hostile::Phase::beforeInstance)
             c.arrange (sandbox);

@@ -4,6 +4,7 @@
 #include "tests/hosting/FakeInput.h"
 #include "tests/hosting/HostingSupport.h"
 #include "tests/support/BareXServer.h"
+#include "tests/support/MessagePump.h"
 
 #include "tools/render/host/MessagePump.h"
 
@@ -30,14 +31,7 @@ namespace
     {
         juce::MemoryBlock hostState;
         plugin.getStateInformation (hostState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        if (xml == nullptr)
-            return {};
-
-        juce::MemoryBlock component;
-        if (auto* element = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (element->getAllSubText());
-
+        const auto component = componentStateIn (hostState);
         return { static_cast<const char*> (component.getData()), component.getSize() };
     }
 
@@ -55,15 +49,13 @@ namespace
     // seconds have passed; a slow machine then only takes longer.
     std::string awaitAttribute (juce::AudioPluginInstance& plugin, const std::string& name, const std::string& value)
     {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 5000.0;
-        auto current = attribute (pluginChunk (plugin), name);
-
-        while (current != value && juce::Time::getMillisecondCounterHiRes() < end)
-        {
-            host::pumpMessagesFor (20);
-            current = attribute (pluginChunk (plugin), name);
-        }
-
+        std::string current;
+        pumpMessagesUntil ([&]
+                           {
+                               current = attribute (pluginChunk (plugin), name);
+                               return current == value;
+                           },
+                           5000);
         return current;
     }
 

@@ -20,6 +20,28 @@ inline host::LoadedPlugin loadBuiltPlugin (double sampleRate = 48000.0, int bloc
     return loaded;
 }
 
+// A component state as JUCE's VST3 host hands it over.
+inline juce::MemoryBlock hostStateAround (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+// The plug-in's own chunk inside a state the host wrote.
+inline juce::MemoryBlock componentStateIn (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+        if (const auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+
+    return component;
+}
+
 inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency, float amplitude)
 {
     juce::AudioBuffer<float> audio (numChannels, numSamples);

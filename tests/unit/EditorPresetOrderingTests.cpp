@@ -77,18 +77,24 @@ TEST (EditorPresetOrdering, ComparatorTable)
 
 TEST (EditorPresetOrdering, StepOrderDropsDuplicatesAndPlacesDefaultAmongTheFactoryPresets)
 {
-    const auto keys = sortForStepping ({ "User/Mine", "Factory/Default", "Factory/808 Juice", "Factory/A Taste Of Tape",
-                                         "Factory/808 & Bass Smasher", "Factory/Default", "factory/Default", "Factory/Kick Clip" });
+    const auto keys = sortForStepping ({ "User/Mine", "User/Kick 10", "Factory/Default", "User/Kick 2", "Factory/808 Juice",
+                                         "Factory/A Taste Of Tape", "Factory/808 & Bass Smasher", "User/Kick 2",
+                                         "Factory/Default", "factory/Default", "Factory/Kick Clip" });
 
-    const juce::StringArray expectedStart { "Factory/808 & Bass Smasher", "Factory/808 Juice", "Factory/A Taste Of Tape" };
-    ASSERT_EQ (keys.size(), 7);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (keys[i], expectedStart[i]);
+    // Exact duplicates go; a different case is a different key and compares equal, so the two
+    // Defaults (the empty places) may come in either order. Numbers in names sort by value.
+    const juce::StringArray expected { "Factory/808 & Bass Smasher", "Factory/808 Juice", "Factory/A Taste Of Tape", "", "",
+                                       "Factory/Kick Clip", "User/Kick 2", "User/Kick 10", "User/Mine" };
+    ASSERT_EQ (keys.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        if (expected[i].isNotEmpty())
+        {
+            EXPECT_EQ (keys[i], expected[i]) << i;
+        }
+    }
 
-    // Exact duplicates go; a different case is a different key and compares equal.
     EXPECT_EQ (keys.indexOf ("Factory/Default") + keys.indexOf ("factory/Default"), 7);
-    EXPECT_EQ (keys[5], "Factory/Kick Clip");
-    EXPECT_EQ (keys[6], "User/Mine");
 }
 
 TEST (EditorPresetOrdering, FolderOrderPutsFactoryFirst)
@@ -134,11 +140,26 @@ TEST (EditorPresetOrdering, AnEmptyLibraryOffersDefaultUnderUser)
 
 TEST (EditorPresetOrdering, SplitsKeys)
 {
-    juce::String folder, name;
-    EXPECT_TRUE (splitPresetKey ("Factory/Drums/Kick", folder, name));
-    EXPECT_EQ (folder, "Factory");
-    EXPECT_EQ (name, "Kick");
+    // The folder is the first part, the name the last; a key without both does not split.
+    const struct { const char* key; bool splits; const char* folder; const char* name; } cases[] = {
+        { "Factory/Drums/Kick", true, "Factory", "Kick" },
+        { "User/sub/X", true, "User", "X" },
+        { "User/X", true, "User", "X" },
+        { "Plain", false, nullptr, nullptr },
+        { "/Lead", false, nullptr, nullptr },
+        { "Trail/", false, nullptr, nullptr },
+        { "User/", false, nullptr, nullptr },
+        { "", false, nullptr, nullptr },
+    };
 
-    for (const auto* key : { "Plain", "/Lead", "Trail/", "" })
-        EXPECT_FALSE (splitPresetKey (key, folder, name)) << key;
+    for (const auto& c : cases)
+    {
+        juce::String folder, name;
+        EXPECT_EQ (splitPresetKey (c.key, folder, name), c.splits) << c.key;
+        if (c.splits)
+        {
+            EXPECT_EQ (folder, c.folder) << c.key;
+            EXPECT_EQ (name, c.name) << c.key;
+        }
+    }
 }

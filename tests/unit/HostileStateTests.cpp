@@ -15,18 +15,29 @@ class HostileStateTest : public ::testing::TestWithParam<hostile::Case>
 
 // Everything the processor does with its presets folder: the default preset, saving and loading
 // back, a slot reset, switching, listing, and loading every preset file found in the root.
-void exercisePresets (VantorelliAudioProcessor& processor, const hostile::Sandbox& sandbox)
+// With the folders as the plug-in made them, no hostile chunk may keep a save from working.
+void exercisePresets (VantorelliAudioProcessor& processor, const hostile::Sandbox& sandbox, bool foldersUntouched)
 {
     auto& library = *processor.presetLibrary;
     processor.loadDefaultPresetIfNeeded();
 
     // Whatever the plug-in saves, it loads.
     juce::String key;
-    if (saveUserPreset (library, "Saved", key).code == 0)
+    const auto saved = saveUserPreset (library, "Saved", key);
+    if (foldersUntouched)
+    {
+        EXPECT_EQ (saved.code, 0) << saved.message;
+    }
+    if (saved.code == 0)
     {
         EXPECT_TRUE (library.loadPresetFile (library.resolvePresetFile (key)));
     }
-    if (saveUserPresetAtPath (library, "User/sub/Saved").code == 0)
+    const auto savedInSubfolder = saveUserPresetAtPath (library, "User/sub/Saved");
+    if (foldersUntouched)
+    {
+        EXPECT_EQ (savedInSubfolder.code, 0) << savedInSubfolder.message;
+    }
+    if (savedInSubfolder.code == 0)
     {
         EXPECT_TRUE (library.loadPresetFile (library.resolvePresetFile ("User/sub/Saved")));
     }
@@ -97,7 +108,7 @@ TEST_P (HostileStateTest, NeitherHangsNorBreaksTheStateNorReachesOutside)
             processor.getStateInformation (current);
             EXPECT_LT (current.getSize(), hostile::maxWrittenChunkBytes);
 
-            exercisePresets (processor, sandbox);
+            exercisePresets (processor, sandbox, ! c.arrange);
 
             EXPECT_TRUE (parametersAreValid (processor.parameters));
             processor.getStateInformation (written);

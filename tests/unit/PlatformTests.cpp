@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/unit/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,32 +11,7 @@
 
 namespace
 {
-// Restores an environment variable when the test ends.
-class ScopedEnv
-{
-public:
-    ScopedEnv (const char* nameToUse, const char* value) : name (nameToUse)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-        if (value != nullptr)
-            ::setenv (name, value, 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ~ScopedEnv()
-    {
-        if (previous)
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
+using vantorelli::test::ScopedEnv;
 
 class ApplicationDataFolderTest : public ::testing::Test
 {

@@ -44,21 +44,19 @@ TEST (PresetBarStepping, WrapsAtBothEndsAndStartsFromTheFirstItem)
     EXPECT_EQ (PresetBar::stepTargetIndex ({}, "", -1), -1);
 }
 
-TEST (PresetBarStepping, StepListDropsExactDuplicatesAndSortsNaturally)
+// The order itself is the step order's own table; the list holds it with each key as its name.
+TEST (PresetBarStepping, StepListIsTheStepOrderWithKeysAsNames)
 {
-    const auto list = PresetBar::makeStepList ({ "User/Kick 10", "Factory/Default", "User/Kick 2", "Factory/808 Juice",
-                                                 "Factory/808 & Bass Smasher", "User/Kick 2", "Factory/A Taste Of Tape" });
+    const juce::StringArray keys { "User/Kick 10", "Factory/Default", "User/Kick 2", "User/Kick 2", "Factory/808 Juice" };
+    const auto order = PresetOrdering::sortForStepping (keys);
+    const auto list = PresetBar::makeStepList (keys);
 
-    std::vector<juce::String> keys;
-    for (const auto& item : list)
+    ASSERT_EQ (list.size(), static_cast<size_t> (order.size()));
+    for (size_t i = 0; i < list.size(); ++i)
     {
-        EXPECT_EQ (item.name, item.key);
-        keys.push_back (item.key);
+        EXPECT_EQ (list[i].key, order[static_cast<int> (i)]);
+        EXPECT_EQ (list[i].name, list[i].key);
     }
-
-    const std::vector<juce::String> expected { "Factory/808 & Bass Smasher", "Factory/808 Juice", "Factory/A Taste Of Tape",
-                                               "Factory/Default", "User/Kick 2", "User/Kick 10" };
-    EXPECT_EQ (keys, expected);
 }
 
 TEST (PresetBarDisplay, NameAndModifiedMark)
@@ -79,16 +77,8 @@ TEST (PresetBarDisplay, NameAndModifiedMark)
         EXPECT_EQ (PresetBar::displayText (PresetBar::displayName (c.key, c.missing), c.dirty), c.text) << c.key;
 }
 
-TEST (PresetBarKeys, SplitAndReadOnly)
+TEST (PresetBarKeys, ReadOnly)
 {
-    juce::String folder, name;
-    EXPECT_TRUE (PresetOrdering::splitPresetKey ("User/sub/X", folder, name));
-    EXPECT_EQ (folder, "User");
-    EXPECT_EQ (name, "X");
-    EXPECT_FALSE (PresetOrdering::splitPresetKey ("X", folder, name));
-    EXPECT_FALSE (PresetOrdering::splitPresetKey ("/X", folder, name));
-    EXPECT_FALSE (PresetOrdering::splitPresetKey ("User/", folder, name));
-
     const struct { const char* key; bool readOnly; } cases[] = {
         { "Factory/Default", true }, { "Other/X", true }, { " user/X ", false }, { "User\\X", false },
         { "User/sub/X", false }, { "X", false }, { "", false }, { "Users/X", true },

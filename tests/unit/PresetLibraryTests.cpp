@@ -1,5 +1,6 @@
 #include "platform/AtomicFileWriter.h"
 #include "processor/PresetLibrary.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/unit/HostileStateCases.h"
 #include "tests/unit/StateTestSupport.h"
 
@@ -185,11 +186,9 @@ TEST_F (PresetLibraryTest, ResolvesKeysOnlyInsideTheirFolders)
 TEST (PresetLibraryWithoutFolder, StaysOffTheDisk)
 {
     // No override and no usable environment: there is no application-data folder at all.
-    const juce::String home (std::getenv ("HOME")), xdg (std::getenv ("XDG_CONFIG_HOME"));
     ScopedAppDataFolder restoreAfterwards;
     norvix::platform::setApplicationDataFolderOverride ({});
-    unsetenv ("HOME");
-    unsetenv ("XDG_CONFIG_HOME");
+    const ScopedEnv home ("HOME", nullptr), xdg ("XDG_CONFIG_HOME", nullptr);
 
     const auto rootLevel = juce::File ("/Norvix");
     const bool existedBefore = rootLevel.exists();
@@ -204,8 +203,4 @@ TEST (PresetLibraryWithoutFolder, StaysOffTheDisk)
         EXPECT_FALSE (processor.resetSlotToDefault (0));
     }
     EXPECT_EQ (rootLevel.exists(), existedBefore);
-
-    setenv ("HOME", home.toRawUTF8(), 1);
-    if (xdg.isNotEmpty())
-        setenv ("XDG_CONFIG_HOME", xdg.toRawUTF8(), 1);
 }

@@ -205,6 +205,14 @@ void checkAgainstTable (const HashRun& run)
                 ASSERT_NE (found, table.end()) << "no recorded hash for " << name;
                 EXPECT_EQ (hash, found->second) << "rate choice channels mode block: " << name;
             }
+
+    // Recording checks nothing, so it must never count as a pass.
+    if (recordPath != nullptr)
+    {
+        record.flush();
+        ASSERT_TRUE (record.good()) << "could not write " << recordPath;
+        GTEST_SKIP() << "recorded the hashes into " << recordPath;
+    }
 }
 
 // Kernels are chosen when the chain prepares; each test picks them for its processors.

@@ -34,12 +34,9 @@ private:
 
 const std::set<Key> chordClick { Key::control, Key::windows, Key::leftMouseButton };
 
-int indexOf (juce::AudioProcessor& processor, const juce::String& id)
+int indexOf (VantorelliAudioProcessor& processor, const juce::String& id)
 {
-    for (auto* p : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == id)
-            return p->getParameterIndex();
-    return -1;
+    return processor.parameters.getParameter (id)->getParameterIndex();
 }
 
 struct CustomControl : public juce::Component,

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+// The message loop run by hand, for tests and benchmarks on the message thread: the project's
+// JUCE configuration leaves runDispatchLoopUntil out (no modal loops).
+namespace juce
+{
+// JUCE's own event-loop step, defined by its Linux and Windows event loops: dispatches one message;
+// with `true` it returns false at once when none is pending, otherwise it sleeps until one arrives.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace vantorelli::test
+{
+// Runs queued messages (posted calls, timers) for about `ms` milliseconds, or until `done`.
+template <typename Predicate>
+bool pumpMessagesUntil (Predicate done, int ms = 1000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (done())
+            return true;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return done();
+}
+
+inline void pumpMessages (int ms = 20)
+{
+    pumpMessagesUntil ([] { return false; }, ms);
+}
+
+// Runs the loop the way a host does, asleep in the system's poll until something arrives, so
+// time spent waiting costs no CPU. Something must arrive (a timer) for it to end on time.
+inline void runMessageLoopFor (double milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+} // namespace vantorelli::test
