@@ -21,6 +21,12 @@ struct SchemeCase
     juce::uint32 body, highlight, text;
 };
 
+// Case names from the values, not from the raw bytes (the role is a pointer).
+void PrintTo (const SchemeCase& c, std::ostream* os)
+{
+    *os << '"' << c.role << "\" mode " << c.modeIndex << (c.toggle ? " toggle" : "") << (c.active ? " active" : "");
+}
+
 class UiBarButtonScheme : public ::testing::TestWithParam<SchemeCase>
 {
 };

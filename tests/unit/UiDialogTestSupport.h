@@ -2,40 +2,15 @@
 
 #include "ui/dialog/OverlayHost.h"
 
+#include "tests/support/MessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-// JUCE's own message pump, which the tests drive since no event loop runs.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace vantorelli::test
 {
-// Runs queued messages (posted calls, timers) for about `ms` milliseconds, or until `done`.
-template <typename Predicate>
-bool pumpMessagesUntil (Predicate done, int ms = 1000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        if (done())
-            return true;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return done();
-}
-
-inline void pumpMessages (int ms = 20)
-{
-    pumpMessagesUntil ([] { return false; }, ms);
-}
-
 // A button click as the user makes it: posted, then delivered by the message loop.
 inline void clickAndDispatch (juce::Button& button)
 {
