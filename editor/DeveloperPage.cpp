@@ -1,5 +1,6 @@
 #include "editor/DeveloperPage.h"
 
+#include "editor/Nvx1176LookAndFeel.h"
 #include "ui/Typefaces.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@ constexpr juce::uint32 trackArgb = 0xC78E232F;        // accent red at alpha 0xC
 constexpr juce::uint32 sliderBackgroundArgb = 0x40000000;
 constexpr juce::uint32 textBoxBackgroundArgb = 0x59000000;
 constexpr juce::uint32 captionArgb = 0xE0FFFFFF;
-constexpr juce::uint32 knobTextArgb = 0xFFE8E4D6;
 
 // Grid of the page, in page pixels.
 constexpr int gridLeft = 18;
@@ -167,16 +167,11 @@ DeveloperPage::DeveloperPage (vantorelli::DspTuning& tuning)
     // GR REL: a knob like the main ones, drawn by the editor's look-and-feel.
     styleCaption (meterReleaseCaption, "GR REL", juce::Justification::centred);
     addAndMakeVisible (meterReleaseCaption);
-    meterReleaseKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    meterReleaseKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    meterReleaseKnob.setWantsKeyboardFocus (false);
-    meterReleaseKnob.getProperties().set ("knob_type", "white");
+    setupKnob (*this, meterReleaseKnob, "white");
     meterReleaseKnob.valueFontHeight = 18.0f;
     meterReleaseKnob.setRange (0.01, 3.0, 0.01);
     meterReleaseKnob.setDoubleClickReturnValue (true, defaultMeterRelease);
     meterReleaseKnob.setValue (defaultMeterRelease, juce::dontSendNotification);
-    meterReleaseKnob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (knobTextArgb));
-    meterReleaseKnob.setRotaryParameters (3.926991f, 8.63938f, true);
     meterReleaseKnob.onValueChange = [this]
     {
         const auto v = static_cast<float> (meterReleaseKnob.getValue());
@@ -184,7 +179,6 @@ DeveloperPage::DeveloperPage (vantorelli::DspTuning& tuning)
         if (std::isfinite (v) && meterReleaseReceiver)
             meterReleaseReceiver (juce::jlimit (0.01f, 3.0f, v));
     };
-    addAndMakeVisible (meterReleaseKnob);
 
     pageButton.setClickingTogglesState (false);
     pageButton.setToggleState (true, juce::dontSendNotification);
