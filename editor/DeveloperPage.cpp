@@ -1,5 +1,7 @@
 #include "editor/DeveloperPage.h"
 
+#include "common/ParameterIds.h"
+#include "editor/KnobValueTexts.h"
 #include "editor/Nvx1176LookAndFeel.h"
 #include "ui/Typefaces.h"
 
@@ -57,9 +59,6 @@ void placeRow (DeveloperPage::TuningSlider& row, int x, int y, int captionWidth,
     row.slider.setBounds (x + captionWidth, y - 1, juce::jmax (0, rowWidth - captionWidth), sliderRowHeight);
 }
 } // namespace
-
-const std::array<const char*, 10> DeveloperPage::modeNames { "HARD", "SOFT", "TUBE", "TAPE", "DIODE",
-                                                             "FET", "IRON", "CONSOLE", "EXCITER", "CRUSH" };
 
 //==============================================================================
 DeveloperPage::TuningSlider::TuningSlider (const juce::String& captionText, double minimumValue, double maximumValue,
@@ -131,9 +130,9 @@ DeveloperPage::DeveloperPage (vantorelli::DspTuning& tuning)
     saturationPush = std::make_unique<TuningSlider> ("SAT PUSH", 0.0, 8.0, 0.01, t->getSaturationPush(), decimals ({}),
                                                      [t] (float v) { t->setSaturationPush (v); });
 
-    for (int mode = 0; mode < static_cast<int> (modeNames.size()); ++mode)
+    for (int mode = 0; mode < vantorelli::numClipModes; ++mode)
     {
-        const juce::String modeName (modeNames[(size_t) mode]);
+        const auto modeName = vantorelli::clipModeName (mode);
         modeTrims.push_back (std::make_unique<TuningSlider> (modeName + " TRIM", -12.0, 6.0, 0.01, t->getModeTrimDb (mode),
                                                              decimals (" dB"), [t, mode] (float v) { t->setModeTrimDb (mode, v); }));
         modeEqScales.push_back (std::make_unique<TuningSlider> (modeName + " EQ", 1.0, 5.0, 0.01, t->getModeEqScale (mode),
