@@ -562,11 +562,7 @@ TEST_F (EditorPresetTest, CopyInOneEditorPastesIntoAnother)
 
     // The state menu of the other editor offers the paste.
     second.editor->showStateMenu (0, Access::slotA (*second.editor));
-    auto* box = Access::stateMenu (*second.editor);
-    ASSERT_NE (box, nullptr);
-    NvxDialog::NvxStateMenu* menu = nullptr;
-    for (auto* child : box->getChildren())
-        menu = menu != nullptr ? menu : dynamic_cast<NvxDialog::NvxStateMenu*> (child);
+    auto* menu = Access::openStateMenu (*second.editor);
     ASSERT_NE (menu, nullptr);
     EXPECT_TRUE (menu->pasteButton.isEnabled());
     EXPECT_EQ (menu->titleButton.getButtonText(), "Copy A to B");
@@ -601,13 +597,9 @@ TEST_F (EditorPresetTest, CorruptClipboardIsRefusedWithNothingChanged)
         EXPECT_EQ (slotBAfter, slotB);
 
         editor->showStateMenu (1, EditorTestAccess::slotB (*editor));
-        auto* box = Access::stateMenu (*editor);
-        ASSERT_NE (box, nullptr);
-        for (auto* child : box->getChildren())
-            if (auto* menu = dynamic_cast<NvxDialog::NvxStateMenu*> (child))
-            {
-                EXPECT_FALSE (menu->pasteButton.isEnabled());
-            }
+        auto* menu = Access::openStateMenu (*editor);
+        ASSERT_NE (menu, nullptr);
+        EXPECT_FALSE (menu->pasteButton.isEnabled());
         editor->closeStateMenu();
         pumpMessages (300);
     }
@@ -622,7 +614,7 @@ TEST_F (EditorPresetTest, DeveloperPageSitsInItsPanelAndDrivesTheMeter)
     EXPECT_EQ (page->getBounds(), Access::developerPage (*editor).getLocalBounds());
 
     page->meterReleaseKnob.setValue (3.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (Access::grLedBar (*editor).getReleaseDbPerTick(), 3.0f);
+    EXPECT_FLOAT_EQ (Access::grMeter (*editor).getReleaseDbPerTick(), 3.0f);
 
     page->findSlider ("SAT PUSH")->slider.setValue (6.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor.getDspTuning().getSaturationPush(), 6.0f);
@@ -765,13 +757,12 @@ TEST_F (EditorPresetTest, BrowserKeepsItsPlaceAndSizeOnceFadedIn)
 TEST_F (EditorPresetTest, AClosedStateMenuStopsBlockingTheWindowAtOnce)
 {
     editor->showStateMenu (1, Access::slotB (*editor));
-    ASSERT_NE (Access::stateMenu (*editor), nullptr);
+    auto* menu = Access::openStateMenu (*editor);
+    ASSERT_NE (menu, nullptr);
     ASSERT_TRUE (Access::slotA (*editor).isCurrentlyBlockedByAnotherModalComponent());
 
     // A row's action closes the menu; the next click on the window must reach it, not the box
     // that is still fading out.
-    auto* menu = dynamic_cast<NvxDialog::NvxStateMenu*> (Access::stateMenu (*editor)->getChildComponent (0));
-    ASSERT_NE (menu, nullptr);
     menu->copyButton.triggerClick();
     pumpMessages (20);
 
