@@ -251,15 +251,18 @@ TEST_F (EditorPresetTest, BrowserFromTheBarGroupsFoldersInOrder)
     // The bar stays lit while the browser is open.
     EXPECT_TRUE ((bool) Access::presetDisplay (*editor).getProperties()["menuHoverLock"]);
 
-    // A second click closes it; one within 220 ms does not reopen it.
+    // A second click closes it; one within 220 ms does not reopen it. The clock is stepped by
+    // hand so a slow machine cannot run past the guard between the clicks.
+    ManualClock clock;
     click (Access::presetDisplay (*editor));
     pumpMessages();
     EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
     EXPECT_FALSE ((bool) Access::presetDisplay (*editor).getProperties()["menuHoverLock"]);
+    clock.advance (200.0);
     click (Access::presetDisplay (*editor));
     EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
 
-    pumpMessages (260);
+    clock.advance (60.0);
     EXPECT_NE (openBrowser(), nullptr);
     editor->closePresetBrowser();
     pumpMessages();
