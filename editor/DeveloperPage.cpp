@@ -1,5 +1,8 @@
 #include "editor/DeveloperPage.h"
 
+#include "common/ParameterIds.h"
+#include "editor/KnobValueTexts.h"
+#include "editor/Nvx1176LookAndFeel.h"
 #include "ui/Typefaces.h"
 
 #include <cmath>
@@ -10,7 +13,6 @@ constexpr juce::uint32 trackArgb = 0xC78E232F;        // accent red at alpha 0xC
 constexpr juce::uint32 sliderBackgroundArgb = 0x40000000;
 constexpr juce::uint32 textBoxBackgroundArgb = 0x59000000;
 constexpr juce::uint32 captionArgb = 0xE0FFFFFF;
-constexpr juce::uint32 knobTextArgb = 0xFFE8E4D6;
 
 // Grid of the page, in page pixels.
 constexpr int gridLeft = 18;
@@ -57,9 +59,6 @@ void placeRow (DeveloperPage::TuningSlider& row, int x, int y, int captionWidth,
     row.slider.setBounds (x + captionWidth, y - 1, juce::jmax (0, rowWidth - captionWidth), sliderRowHeight);
 }
 } // namespace
-
-const std::array<const char*, 10> DeveloperPage::modeNames { "HARD", "SOFT", "TUBE", "TAPE", "DIODE",
-                                                             "FET", "IRON", "CONSOLE", "EXCITER", "CRUSH" };
 
 //==============================================================================
 DeveloperPage::TuningSlider::TuningSlider (const juce::String& captionText, double minimumValue, double maximumValue,
@@ -131,9 +130,9 @@ DeveloperPage::DeveloperPage (vantorelli::DspTuning& tuning)
     saturationPush = std::make_unique<TuningSlider> ("SAT PUSH", 0.0, 8.0, 0.01, t->getSaturationPush(), decimals ({}),
                                                      [t] (float v) { t->setSaturationPush (v); });
 
-    for (int mode = 0; mode < static_cast<int> (modeNames.size()); ++mode)
+    for (int mode = 0; mode < vantorelli::numClipModes; ++mode)
     {
-        const juce::String modeName (modeNames[(size_t) mode]);
+        const auto modeName = vantorelli::clipModeName (mode);
         modeTrims.push_back (std::make_unique<TuningSlider> (modeName + " TRIM", -12.0, 6.0, 0.01, t->getModeTrimDb (mode),
                                                              decimals (" dB"), [t, mode] (float v) { t->setModeTrimDb (mode, v); }));
         modeEqScales.push_back (std::make_unique<TuningSlider> (modeName + " EQ", 1.0, 5.0, 0.01, t->getModeEqScale (mode),
@@ -167,16 +166,11 @@ DeveloperPage::DeveloperPage (vantorelli::DspTuning& tuning)
     // GR REL: a knob like the main ones, drawn by the editor's look-and-feel.
     styleCaption (meterReleaseCaption, "GR REL", juce::Justification::centred);
     addAndMakeVisible (meterReleaseCaption);
-    meterReleaseKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    meterReleaseKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    meterReleaseKnob.setWantsKeyboardFocus (false);
-    meterReleaseKnob.getProperties().set ("knob_type", "white");
+    setupKnob (*this, meterReleaseKnob, "white");
     meterReleaseKnob.valueFontHeight = 18.0f;
     meterReleaseKnob.setRange (0.01, 3.0, 0.01);
     meterReleaseKnob.setDoubleClickReturnValue (true, defaultMeterRelease);
     meterReleaseKnob.setValue (defaultMeterRelease, juce::dontSendNotification);
-    meterReleaseKnob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (knobTextArgb));
-    meterReleaseKnob.setRotaryParameters (3.926991f, 8.63938f, true);
     meterReleaseKnob.onValueChange = [this]
     {
         const auto v = static_cast<float> (meterReleaseKnob.getValue());
@@ -184,7 +178,6 @@ DeveloperPage::DeveloperPage (vantorelli::DspTuning& tuning)
         if (std::isfinite (v) && meterReleaseReceiver)
             meterReleaseReceiver (juce::jlimit (0.01f, 3.0f, v));
     };
-    addAndMakeVisible (meterReleaseKnob);
 
     pageButton.setClickingTogglesState (false);
     pageButton.setToggleState (true, juce::dontSendNotification);

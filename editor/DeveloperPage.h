@@ -6,7 +6,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -97,8 +96,6 @@ public:
     std::vector<std::unique_ptr<TuningSlider>> modeTrimOffsets;
     // Page 0: MEMORY, SLEW, DRIVE, STATIC BIAS, DYN BIAS, TRANSIENT.
     std::vector<std::unique_ptr<TuningToggle>> toggles;
-
-    static const std::array<const char*, 10> modeNames;
 
 private:
     void addSlider (std::unique_ptr<TuningSlider>& owner);

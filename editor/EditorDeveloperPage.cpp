@@ -17,8 +17,6 @@ void VantorelliAudioProcessorEditor::buildDeveloperPage()
         if (grMeter != nullptr)
             grMeter->setReleaseDbPerTick (dbPerTick);
     });
-
-    updateDeveloperPage();
 }
 
 void VantorelliAudioProcessorEditor::updateDeveloperPage()

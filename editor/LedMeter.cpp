@@ -1,5 +1,7 @@
 #include "editor/LedMeter.h"
 
+#include "ui/Animation.h"
+
 #include <cmath>
 
 LedMeter::LedMeter (std::unique_ptr<MeterSource> source, const std::array<float, numLeds>& ledThresholds,
@@ -220,7 +222,7 @@ bool LedMeter::updateLedLevels (int channel, float valueDb)
             if (valueDb > juce::jmin (from, to) && valueDb < juce::jmax (from, to))
             {
                 const auto f = juce::jlimit (0.0f, 1.0f, std::abs (valueDb - from) / juce::jmax (std::abs (to - from), 0.001f));
-                const auto s = f * f * (3.0f - 2.0f * f);
+                const auto s = norvix::ui::smoothstep (f);
 
                 if (s >= curveFloor)
                     target = juce::jmin (maxGlow, minGlow + (s - curveFloor) / (1.0f - curveFloor) * (maxGlow - minGlow));

@@ -347,8 +347,6 @@ VantorelliAudioProcessorEditor::VantorelliAudioProcessorEditor (VantorelliAudioP
     // The focus itself is taken once the window is on screen (parentHierarchyChanged).
     setWantsKeyboardFocus (true);
 
-    if (keyListener != nullptr)
-        removeKeyListener (keyListener.get());
     keyListener = std::make_unique<NvxDialog::InfoKeyListener> (*this, vantorelliProcessor.shortcutsState);
     addKeyListener (keyListener.get());
 

@@ -16,17 +16,6 @@ namespace
 constexpr int browserReopenGuardMs = 220;
 constexpr int browserGapPx = 6;
 
-int liveSlotOf (VantorelliAudioProcessor& processor) { return processor.isStateALive() ? 0 : 1; }
-
-bool presetFileIsMissing (const PresetLibrary* library, const juce::String& key)
-{
-    if (library == nullptr)
-        return false;
-
-    const auto file = library->resolvePresetFile (key);
-    return file == juce::File() || ! file.existsAsFile();
-}
-
 // Restores a flag's previous value on every way out of a scope.
 struct ScopedFlag
 {
@@ -44,12 +33,13 @@ void VantorelliAudioProcessorEditor::updatePresetDisplay()
     if (! presetListValid && presetLibrary != nullptr)
         rebuildPresetList();
 
-    const auto live = liveSlotOf (vantorelliProcessor);
+    const auto live = PresetBar::liveSlotOf (vantorelliProcessor);
     const auto key = cachedSlotPresetKeys[(size_t) live].trim();
 
     // A key whose file is gone shows as "Default" but stays in the slot: the display must never
     // change what the host saves, and the preset may exist again on another machine.
-    const auto missing = key.isNotEmpty() && presetFileIsMissing (presetLibrary, key);
+    const auto missing = key.isNotEmpty() && presetLibrary != nullptr
+                         && PresetBar::presetFileIsMissing (presetLibrary->resolvePresetFile (key));
     const auto text = PresetBar::displayText (PresetBar::displayName (key, missing), vantorelliProcessor.isSlotDirty (live));
 
     presetDisplay.setText (text);
@@ -71,8 +61,8 @@ void VantorelliAudioProcessorEditor::stepPreset (int direction)
     if (! presetListValid)
         rebuildPresetList();
 
-    const auto target = PresetBar::stepTargetIndex (presetList, cachedSlotPresetKeys[(size_t) liveSlotOf (vantorelliProcessor)],
-                                                    direction);
+    const auto liveKey = cachedSlotPresetKeys[(size_t) PresetBar::liveSlotOf (vantorelliProcessor)];
+    const auto target = PresetBar::stepTargetIndex (presetList, liveKey, direction);
     if (target >= 0)
         loadPreset (presetList[(size_t) target].key);
 }
@@ -115,7 +105,7 @@ void VantorelliAudioProcessorEditor::loadPreset (const juce::String& keyToLoad)
                     bypass->setValueNotifyingHost (wanted);
             }
 
-            const auto live = liveSlotOf (vantorelliProcessor);
+            const auto live = PresetBar::liveSlotOf (vantorelliProcessor);
             cachedSlotPresetKeys[(size_t) live] = key;
             vantorelliProcessor.setSlotPresetKey (live, key);
             vantorelliProcessor.captureSlotBaseline (live);
@@ -211,7 +201,7 @@ void VantorelliAudioProcessorEditor::showPresetMenu()
         presetBrowserReopenMs = 0;
     }
 
-    const auto liveKey = cachedSlotPresetKeys[(size_t) liveSlotOf (vantorelliProcessor)];
+    const auto liveKey = cachedSlotPresetKeys[(size_t) PresetBar::liveSlotOf (vantorelliProcessor)];
     auto entries = PresetOrdering::buildMenuEntries (presetList, liveKey);
     const auto trimmedLiveKey = liveKey.trim();
     const auto canDelete = trimmedLiveKey.isNotEmpty() && ! isReadOnlyPresetKey (trimmedLiveKey);

@@ -53,6 +53,16 @@ juce::String displayName (const juce::String& key, bool presetFileMissing)
     return name.isEmpty() ? juce::String ("Default") : name;
 }
 
+int liveSlotOf (const VantorelliAudioProcessor& processor)
+{
+    return processor.isStateALive() ? 0 : 1;
+}
+
+bool presetFileIsMissing (const juce::File& resolved)
+{
+    return resolved == juce::File() || ! resolved.existsAsFile();
+}
+
 juce::String displayText (const juce::String& name, bool dirty)
 {
     return " " + name + (dirty ? " *" : "") + " ";

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class VantorelliAudioProcessor;
+
 // The preset bar's rules that need no window: the step order, the target of "<" and ">", the
 // display text and the size of the browser.
 namespace PresetBar
@@ -18,6 +20,13 @@ int stepTargetIndex (const std::vector<PresetListItem>& list, const juce::String
 // The name shown for a slot's key: "Default" without a key or when its preset file is gone;
 // otherwise the key's name part, or the whole key when it does not split.
 juce::String displayName (const juce::String& key, bool presetFileMissing);
+
+// The slot whose state is live: 0 for A, 1 for B.
+int liveSlotOf (const VantorelliAudioProcessor& processor);
+
+// True when a resolved preset file is no file on disk; a key that does not resolve gives the
+// empty File, which counts as missing.
+bool presetFileIsMissing (const juce::File& resolved);
 
 // The display text: the name with the modified mark when dirty, one space either side.
 juce::String displayText (const juce::String& name, bool dirty);

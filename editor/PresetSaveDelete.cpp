@@ -3,6 +3,7 @@
 // call-out has closed before one opens.
 
 #include "editor/PluginEditor.h"
+#include "editor/PresetBarLogic.h"
 #include "editor/presets/PresetOrdering.h"
 
 #include "processor/PresetLibrary.h"
@@ -32,8 +33,6 @@ void postNotice (VantorelliAudioProcessorEditor* editor, const juce::String& tit
             showNotice (self.getComponent(), title, message);
     });
 }
-
-int liveSlotOf (VantorelliAudioProcessor& processor) { return processor.isStateALive() ? 0 : 1; }
 } // namespace
 
 //==============================================================================
@@ -57,7 +56,7 @@ void VantorelliAudioProcessorEditor::showSavePresetDialog()
         return;
 
     juce::String initialText ("My Preset");
-    const auto key = cachedSlotPresetKeys[(size_t) liveSlotOf (vantorelliProcessor)].trim();
+    const auto key = cachedSlotPresetKeys[(size_t) PresetBar::liveSlotOf (vantorelliProcessor)].trim();
 
     if (key.isNotEmpty() && key != PresetLibrary::defaultPresetKey)
     {
@@ -95,7 +94,7 @@ void VantorelliAudioProcessorEditor::onPresetNameEntered (int result, const juce
 
     const auto file = presetLibrary != nullptr ? presetLibrary->resolvePresetFile ("User/" + clean) : juce::File();
 
-    if (file != juce::File() && file.existsAsFile())
+    if (! PresetBar::presetFileIsMissing (file))
     {
         EditorPointer self (this);
         NvxDialog::showConfirm (this, "Overwrite Preset", "\"" + clean + "\" already exists. Overwrite it?", "OVERWRITE",
@@ -150,7 +149,7 @@ void VantorelliAudioProcessorEditor::deleteCurrentPreset()
     if (! presetListValid)
         rebuildPresetList();
 
-    const auto key = cachedSlotPresetKeys[(size_t) liveSlotOf (vantorelliProcessor)].trim();
+    const auto key = cachedSlotPresetKeys[(size_t) PresetBar::liveSlotOf (vantorelliProcessor)].trim();
 
     if (key.isEmpty())
     {
@@ -201,7 +200,7 @@ void VantorelliAudioProcessorEditor::onDeleteConfirmed (int result, const juce::
     // The key is the one the user was asked about: slots may have switched or loaded other
     // presets while the question was open, and none of those files may go instead.
     const auto file = presetLibrary != nullptr ? presetLibrary->resolvePresetFile (key) : juce::File();
-    const auto alreadyGone = presetLibrary != nullptr && (file == juce::File() || ! file.existsAsFile());
+    const auto alreadyGone = presetLibrary != nullptr && PresetBar::presetFileIsMissing (file);
 
     if (! alreadyGone
         && (presetLibrary == nullptr || ! file.isAChildOf (presetLibrary->getUserFolder())
@@ -215,7 +214,7 @@ void VantorelliAudioProcessorEditor::onDeleteConfirmed (int result, const juce::
     rebuildPresetList();
 
     // Only a live slot that still holds the deleted preset falls back to the default one.
-    const auto live = liveSlotOf (vantorelliProcessor);
+    const auto live = PresetBar::liveSlotOf (vantorelliProcessor);
     const auto liveKey = vantorelliProcessor.getSlotPresetKey (live).trim();
     if (liveKey == key || liveKey == PresetLibrary::normalisePresetKey (key))
         loadPreset (PresetLibrary::defaultPresetKey);

@@ -33,9 +33,6 @@ const char* const kShippedPresets[] = {
     "Snare Crack.nvx", "Subtle Tube Colour.nvx", "Tracking Drums.nvx", "Very Excited Bass.nvx"
 };
 
-const char* const factoryFolderName = "Factory";
-const char* const userFolderName = "User";
-
 // A relative path the sync may write: inside some folder of the root, never under "User/".
 bool isSafeShippedPath (const juce::String& path)
 {

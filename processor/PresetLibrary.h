@@ -22,6 +22,9 @@ public:
     using ShippedPresetList = std::vector<std::pair<juce::String, juce::String>>; // file name, relative path
 
     static constexpr const char* manifestFileName = ".Norvix-shipped-presets-v1.txt";
+    // Folder names under the root; keys start with them.
+    static constexpr const char* factoryFolderName = "Factory";
+    static constexpr const char* userFolderName = "User";
     static constexpr const char* defaultPresetKey = "Factory/Default";
 
     // Prepares the folders, installs (first library in the process only) and syncs the factory presets.

@@ -1,5 +1,7 @@
 #include "editor/presets/PresetOrdering.h"
 
+#include "processor/PresetLibrary.h"
+
 #include <algorithm>
 #include <map>
 
@@ -7,10 +9,6 @@ namespace PresetOrdering
 {
 namespace
 {
-constexpr const char* factoryFolder = "Factory";
-constexpr const char* userFolder = "User";
-constexpr const char* defaultKey = "Factory/Default";
-
 bool naturalLess (const juce::String& a, const juce::String& b)
 {
     return a.compareNatural (b) < 0;
@@ -31,8 +29,8 @@ bool FolderItemLess::operator() (const PresetListItem& a, const PresetListItem& 
 {
     if (defaultFirst)
     {
-        const auto aIsDefault = a.key == defaultKey;
-        const auto bIsDefault = b.key == defaultKey;
+        const auto aIsDefault = a.key == PresetLibrary::defaultPresetKey;
+        const auto bIsDefault = b.key == PresetLibrary::defaultPresetKey;
         if (aIsDefault != bIsDefault)
             return aIsDefault;
     }
@@ -56,7 +54,7 @@ juce::StringArray sortFolders (juce::StringArray folders)
 {
     std::sort (folders.begin(), folders.end(), folderOrderLess);
 
-    if (const auto factory = folders.indexOf (factoryFolder); factory > 0)
+    if (const auto factory = folders.indexOf (PresetLibrary::factoryFolderName); factory > 0)
         folders.move (factory, 0);
 
     return folders;
@@ -82,7 +80,7 @@ std::vector<PresetMenuEntry> buildMenuEntries (const std::vector<PresetListItem>
         juce::String folder, name;
         if (! splitPresetKey (item.key, folder, name))
             userGroup.push_back (item);
-        else if (folder == userFolder)
+        else if (folder == PresetLibrary::userFolderName)
             userGroup.push_back ({ item.key, name });
         else
             folderGroups[folder].push_back ({ item.key, name });
@@ -93,12 +91,12 @@ std::vector<PresetMenuEntry> buildMenuEntries (const std::vector<PresetListItem>
     std::sort (userGroup.begin(), userGroup.end(), userItemLess);
 
     if (folderGroups.empty() && userGroup.empty())
-        userGroup.push_back ({ defaultKey, "Default" });
+        userGroup.push_back ({ PresetLibrary::defaultPresetKey, "Default" });
 
     juce::StringArray folders;
     for (auto& [folder, items] : folderGroups)
     {
-        std::sort (items.begin(), items.end(), FolderItemLess { folder == factoryFolder });
+        std::sort (items.begin(), items.end(), FolderItemLess { folder == PresetLibrary::factoryFolderName });
         folders.add (folder);
     }
 
@@ -115,7 +113,8 @@ std::vector<PresetMenuEntry> buildMenuEntries (const std::vector<PresetListItem>
         addPresets (folderGroups[folder]);
     }
 
-    entries.push_back ({ PresetMenuEntry::folderRow, userFolder, juce::String (userFolder).toUpperCase(), false });
+    const juce::String userFolder (PresetLibrary::userFolderName);
+    entries.push_back ({ PresetMenuEntry::folderRow, userFolder, userFolder.toUpperCase(), false });
     addPresets (userGroup);
 
     entries.push_back ({ PresetMenuEntry::separatorRow, {}, {}, false });

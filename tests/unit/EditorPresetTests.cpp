@@ -251,15 +251,18 @@ TEST_F (EditorPresetTest, BrowserFromTheBarGroupsFoldersInOrder)
     // The bar stays lit while the browser is open.
     EXPECT_TRUE ((bool) Access::presetDisplay (*editor).getProperties()["menuHoverLock"]);
 
-    // A second click closes it; one within 220 ms does not reopen it.
+    // A second click closes it; one within 220 ms does not reopen it. The clock is stepped by
+    // hand so a slow machine cannot run past the guard between the clicks.
+    ManualClock clock;
     click (Access::presetDisplay (*editor));
     pumpMessages();
     EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
     EXPECT_FALSE ((bool) Access::presetDisplay (*editor).getProperties()["menuHoverLock"]);
+    clock.advance (200.0);
     click (Access::presetDisplay (*editor));
     EXPECT_EQ (Access::presetBrowser (*editor), nullptr);
 
-    pumpMessages (260);
+    clock.advance (60.0);
     EXPECT_NE (openBrowser(), nullptr);
     editor->closePresetBrowser();
     pumpMessages();
@@ -562,11 +565,7 @@ TEST_F (EditorPresetTest, CopyInOneEditorPastesIntoAnother)
 
     // The state menu of the other editor offers the paste.
     second.editor->showStateMenu (0, Access::slotA (*second.editor));
-    auto* box = Access::stateMenu (*second.editor);
-    ASSERT_NE (box, nullptr);
-    NvxDialog::NvxStateMenu* menu = nullptr;
-    for (auto* child : box->getChildren())
-        menu = menu != nullptr ? menu : dynamic_cast<NvxDialog::NvxStateMenu*> (child);
+    auto* menu = Access::openStateMenu (*second.editor);
     ASSERT_NE (menu, nullptr);
     EXPECT_TRUE (menu->pasteButton.isEnabled());
     EXPECT_EQ (menu->titleButton.getButtonText(), "Copy A to B");
@@ -601,13 +600,9 @@ TEST_F (EditorPresetTest, CorruptClipboardIsRefusedWithNothingChanged)
         EXPECT_EQ (slotBAfter, slotB);
 
         editor->showStateMenu (1, EditorTestAccess::slotB (*editor));
-        auto* box = Access::stateMenu (*editor);
-        ASSERT_NE (box, nullptr);
-        for (auto* child : box->getChildren())
-            if (auto* menu = dynamic_cast<NvxDialog::NvxStateMenu*> (child))
-            {
-                EXPECT_FALSE (menu->pasteButton.isEnabled());
-            }
+        auto* menu = Access::openStateMenu (*editor);
+        ASSERT_NE (menu, nullptr);
+        EXPECT_FALSE (menu->pasteButton.isEnabled());
         editor->closeStateMenu();
         pumpMessages (300);
     }
@@ -622,7 +617,7 @@ TEST_F (EditorPresetTest, DeveloperPageSitsInItsPanelAndDrivesTheMeter)
     EXPECT_EQ (page->getBounds(), Access::developerPage (*editor).getLocalBounds());
 
     page->meterReleaseKnob.setValue (3.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (Access::grLedBar (*editor).getReleaseDbPerTick(), 3.0f);
+    EXPECT_FLOAT_EQ (Access::grMeter (*editor).getReleaseDbPerTick(), 3.0f);
 
     page->findSlider ("SAT PUSH")->slider.setValue (6.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor.getDspTuning().getSaturationPush(), 6.0f);
@@ -765,13 +760,12 @@ TEST_F (EditorPresetTest, BrowserKeepsItsPlaceAndSizeOnceFadedIn)
 TEST_F (EditorPresetTest, AClosedStateMenuStopsBlockingTheWindowAtOnce)
 {
     editor->showStateMenu (1, Access::slotB (*editor));
-    ASSERT_NE (Access::stateMenu (*editor), nullptr);
+    auto* menu = Access::openStateMenu (*editor);
+    ASSERT_NE (menu, nullptr);
     ASSERT_TRUE (Access::slotA (*editor).isCurrentlyBlockedByAnotherModalComponent());
 
     // A row's action closes the menu; the next click on the window must reach it, not the box
     // that is still fading out.
-    auto* menu = dynamic_cast<NvxDialog::NvxStateMenu*> (Access::stateMenu (*editor)->getChildComponent (0));
-    ASSERT_NE (menu, nullptr);
     menu->copyButton.triggerClick();
     pumpMessages (20);
 

@@ -4,6 +4,7 @@
 #include "editor/GRLedBar.h"
 #include "editor/PeakLedBar.h"
 #include "editor/PluginEditor.h"
+#include "ui/dialog/NvxStateMenu.h"
 #include "ui/shortcuts/InfoKeyListener.h"
 
 // Reaches the editor's children and private state for tests and tools.
@@ -44,8 +45,8 @@ struct EditorTestAccess
     static juce::Component& infoPanel (E& e) { return e.infoPanel; }
     static juce::Component& developerPage (E& e) { return e.developerPage; }
     static juce::Component& hitArea (E& e) { return e.hitArea; }
-    static juce::Component& grMeter (E& e) { return *e.grMeter; }
-    static juce::Component& peakMeter (E& e) { return *e.peakMeter; }
+    static GRLedBar& grMeter (E& e) { return *e.grMeter; }
+    static PeakLedBar& peakMeter (E& e) { return *e.peakMeter; }
     static EphemeralOverlay& bypassVeil (E& e) { return e.bypassVeil; }
     static EphemeralOverlay& slotFlash (E& e) { return e.slotFlashOverlay; }
     static EphemeralOverlay& clickFlash (E& e) { return e.clickFlashOverlay; }
@@ -65,9 +66,18 @@ struct EditorTestAccess
     static PresetKeyCache& presetKeyCache (E& e) { return e.presetKeyCache; }
     static juce::Component* presetBrowser (E& e) { return e.presetBrowserCallout.getComponent(); }
     static juce::Component* stateMenu (E& e) { return e.stateMenuCallout.getComponent(); }
+    // The menu inside the open A/B state menu's call-out; null when none is open.
+    static NvxDialog::NvxStateMenu* openStateMenu (E& e)
+    {
+        if (auto* box = e.stateMenuCallout.getComponent())
+            for (auto* child : box->getChildren())
+                if (auto* menu = dynamic_cast<NvxDialog::NvxStateMenu*> (child))
+                    return menu;
+
+        return nullptr;
+    }
     static bool isLoadingPreset (E& e) { return e.loadingPreset.load(); }
     static DeveloperPage* developerPageControls (E& e) { return e.developerPageControls.get(); }
-    static GRLedBar& grLedBar (E& e) { return *e.grMeter; }
 
     // Runs the poller's pending work now, as its next tick would.
     static void flush (E& e) { e.poller.timerCallback(); }

@@ -576,8 +576,8 @@ TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
     editor->setVisible (true);
     vantorelli::test::pumpMessages (700);
 
-    auto& gr = dynamic_cast<LedMeter&> (Access::grMeter (*editor));
-    auto& peak = dynamic_cast<LedMeter&> (Access::peakMeter (*editor));
+    auto& gr = Access::grMeter (*editor);
+    auto& peak = Access::peakMeter (*editor);
     EXPECT_TRUE (gr.isAsleep());
     EXPECT_TRUE (peak.isAsleep());
 
