@@ -1,5 +1,5 @@
-#include "platform/Platform.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/ThrowAwayDataFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,16 +66,10 @@ BENCHMARK (processBlock)->ArgsProduct ({ { 0, 1, 2 }, benchmark::CreateDenseRang
 
 int main (int argc, char** argv)
 {
-    // Every instance syncs its presets folder: a throw-away one, never the user's.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("vantorelli-bench-" + juce::Uuid().toString());
-    norvix::platform::setApplicationDataFolderOverride (home);
+    const vantorelli::test::ScopedThrowAwayDataFolder dataFolder ("vantorelli-bench-");
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    norvix::platform::setApplicationDataFolderOverride ({});
-    home.deleteRecursively();
     return 0;
 }

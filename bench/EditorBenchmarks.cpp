@@ -4,9 +4,9 @@
 // The counter "msg_cpu_%" is the message thread's CPU time as a share of one core.
 
 #include "editor/PluginEditor.h"
-#include "platform/Platform.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/BareXServer.h"
+#include "tests/support/ThrowAwayDataFolder.h"
 #include "tests/support/MessagePump.h"
 #include "ui/rescale/RescaleSurface.h"
 
@@ -122,15 +122,10 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     // Presets and settings go to a throw-away folder, never the user's.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("vantorelli-editor-bench-" + juce::Uuid().toString());
-    norvix::platform::setApplicationDataFolderOverride (home);
+    const vantorelli::test::ScopedThrowAwayDataFolder dataFolder ("vantorelli-editor-bench-");
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    norvix::platform::setApplicationDataFolderOverride ({});
-    home.deleteRecursively();
     return 0;
 }
