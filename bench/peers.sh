@@ -28,16 +28,7 @@ filter=${FILTER:-processBlock}
 core=${CORE:-$(( $(nproc) - 1 ))}
 [ -x "$bench" ] || { echo "no $bench: build first (bash scripts/build.sh)" >&2; exit 1; }
 
-need=()
-for p in ffmpeg lsp-plugins-lv2 liblilv-dev lv2-dev gcc pkg-config python3; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    sudo_cmd=""
-    [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-    $sudo_cmd apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${need[@]}"
-fi
+bash scripts/install-dependencies.sh ffmpeg lsp-plugins-lv2 liblilv-dev lv2-dev gcc pkg-config python3
 
 work=build/bench/peers
 mkdir -p "$work"
