@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the tools need.
+# Installs every Debian package the build, the tests and the tools need, or, given package names,
+# those instead (bench/peers.sh installs the peers it times through it).
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
     libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth fonts-dejavu-core
 )
+if [ $# -gt 0 ]; then packages=("$@"); fi
 
 missing=()
 for p in "${packages[@]}"; do

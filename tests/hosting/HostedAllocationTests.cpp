@@ -15,7 +15,8 @@ namespace vantorelli::test
 {
 namespace
 {
-using AllocationCase = std::tuple<const char*, int>; // oversampling choice, channels
+// A string rather than a char pointer, so gtest prints the choice and not an address.
+using AllocationCase = std::tuple<std::string, int>; // oversampling choice, channels
 
 class HostedAllocation : public ::testing::TestWithParam<AllocationCase>
 {
@@ -77,7 +78,7 @@ TEST_P (HostedAllocation, ProcessCallsAllocateNothing)
         }
         if (block == numBlocks / 2)
         {
-            ASSERT_TRUE (host::setParameterFromText (plugin, "Oversampling", std::string (oversampling) == "ZERO" ? "ULTRA" : "ZERO").wasOk());
+            ASSERT_TRUE (host::setParameterFromText (plugin, "Oversampling", oversampling == "ZERO" ? "ULTRA" : "ZERO").wasOk());
         }
 
         // Host blocks vary in length; some are shorter than the prepared size.

@@ -59,7 +59,10 @@ namespace
         hostButton       // the host's bypass, through processBlockBypassed
     };
 
-    using LatencyCase = std::tuple<const char*, double, BypassRoute>;
+    void PrintTo (BypassRoute route, std::ostream* os) { *os << (route == BypassRoute::hostButton ? "host bypass" : "plug-in bypass"); }
+
+    // A string rather than a char pointer, so gtest prints the choice and not an address.
+    using LatencyCase = std::tuple<std::string, double, BypassRoute>;
 
     class HostedLatency : public ::testing::TestWithParam<LatencyCase>
     {

@@ -31,6 +31,9 @@ struct HashRun
     int choice;
 };
 
+// Without it gtest prints the struct's bytes, padding included, and the test names change per run.
+void PrintTo (const HashRun& run, std::ostream* os) { *os << run.rate << " Hz, choice " << run.choice; }
+
 class RenderHash : public ::testing::TestWithParam<HashRun>
 {
 };

@@ -162,6 +162,8 @@ struct MidCase
     float gain;
 };
 
+void PrintTo (const MidCase& c, std::ostream* os) { *os << "mid " << c.midDb << " dB, gain " << c.gain; }
+
 class MidVolumeTest : public ::testing::TestWithParam<MidCase> {};
 
 // A signal with equal channels is all mid.
@@ -290,6 +292,8 @@ struct SafetyCase
     int mode;
     bool bounded;
 };
+
+void PrintTo (const SafetyCase& c, std::ostream* os) { *os << "limiter mode " << c.mode << (c.bounded ? ", bounded" : ", unbounded"); }
 
 class SafetyLimiterTest : public ::testing::TestWithParam<SafetyCase> {};
 

@@ -24,6 +24,8 @@ struct OversamplerCase
     int channels;
 };
 
+void PrintTo (const OversamplerCase& c, std::ostream* os) { *os << (1 << c.stages) << "x, " << c.channels << " ch"; }
+
 class StereoOversamplerMatchesJuce : public ::testing::TestWithParam<OversamplerCase>
 {
 };

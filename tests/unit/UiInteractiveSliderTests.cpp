@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
+#include <string>
 
 using vantorelli::test::makeMouseEvent;
 using vantorelli::test::ManualClock;
@@ -16,6 +18,39 @@ struct ParseCase
     const char* typed;
     std::optional<double> expected; // nullopt: the value stays as it was
 };
+
+void PrintTo (const ParseCase& c, std::ostream* os)
+{
+    *os << '"' << c.typed << '"';
+    if (c.expected)
+        *os << " gives " << *c.expected;
+    else
+        *os << " leaves the value";
+}
+
+// A test name spelt out from the typed text, since the text itself may hold characters gtest refuses:
+// "-1,5" becomes typed_minus_1_comma_5 (never a plain number, which CTest would read as an index).
+std::string nameOf (const ::testing::TestParamInfo<ParseCase>& info)
+{
+    std::string name = "typed";
+    const auto addWord = [&name] (const std::string& word) { name += "_" + word; };
+    std::string letters;
+    for (const char* p = info.param.typed;; ++p)
+    {
+        if (std::isalnum (static_cast<unsigned char> (*p)) != 0)
+        {
+            letters += *p;
+            continue;
+        }
+        if (! letters.empty())
+            addWord (letters);
+        letters.clear();
+        if (*p == '\0')
+            break;
+        addWord (*p == '.' ? "dot" : *p == ',' ? "comma" : *p == '-' ? "minus" : *p == '+' ? "plus" : *p == ' ' ? "space" : "other");
+    }
+    return name == "typed" ? "typed_nothing" : name;
+}
 
 class UiSliderParse : public ::testing::TestWithParam<ParseCase>
 {
@@ -85,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P (Table, UiSliderParse, ::testing::Values (
     ParseCase { "-", std::nullopt },
     ParseCase { ".", std::nullopt },
     ParseCase { "", std::nullopt },
-    ParseCase { "abc", std::nullopt }));
+    ParseCase { "abc", std::nullopt }),
+    nameOf);
 
 TEST (UiSlider, ConversionCallbacksReplaceTheDefaults)
 {

@@ -13,6 +13,8 @@ struct SeamCase
     bool drawsStrip;
 };
 
+void PrintTo (const SeamCase& c, std::ostream* os) { *os << c.name; }
+
 class UiJoinedUnderlay : public ::testing::TestWithParam<SeamCase>
 {
 };

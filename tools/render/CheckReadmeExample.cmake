@@ -1,0 +1,38 @@
+# Runs the README's render example as a reader would, from a folder where build/ is this build, and
+# compares what it prints with the output the README shows under it.
+#   cmake -DREADME=.../README.md -DBUILD_DIR=... -DWORK_DIR=... -P CheckReadmeExample.cmake
+file(READ "${README}" readme)
+string(FIND "${readme}" "## Rendering from the command line" section)
+if(section EQUAL -1)
+    message(FATAL_ERROR "README has no section 'Rendering from the command line'")
+endif()
+string(SUBSTRING "${readme}" ${section} -1 readme)
+if(NOT readme MATCHES "```sh\n([^`]*)```")
+    message(FATAL_ERROR "no sh block in the README's render section")
+endif()
+string(REPLACE "\\\n" " " block "${CMAKE_MATCH_1}")
+string(REPLACE "\n" ";" lines "${block}")
+
+set(command_line "")
+set(expected "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^# (.*)$")
+        string(APPEND expected "${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "[^ ]")
+        string(APPEND command_line "${line} ")
+    endif()
+endforeach()
+separate_arguments(command UNIX_COMMAND "${command_line}")
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+file(CREATE_LINK "${BUILD_DIR}" "${WORK_DIR}/build" SYMBOLIC)
+execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE exit_code
+                OUTPUT_VARIABLE printed ERROR_VARIABLE errors)
+message("ran: ${command_line}\n${printed}${errors}")
+if(NOT exit_code EQUAL 0)
+    message(FATAL_ERROR "the README's example failed with exit code ${exit_code}")
+endif()
+if(NOT printed STREQUAL expected)
+    message(FATAL_ERROR "the README shows\n${expected}but the example prints\n${printed}")
+endif()
