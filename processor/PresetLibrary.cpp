@@ -3,7 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/AtomicFileWriter.h"
 #include "processor/PresetFiles.h"
-#include "processor/SafeXml.h"
+#include "platform/SafeXml.h"
 
 #include "EmbeddedResources.h"
 

@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/BaselineBlob.h"
-#include "processor/SafeXml.h"
+#include "platform/SafeXml.h"
 
 #include <cmath>
 #include <limits>
