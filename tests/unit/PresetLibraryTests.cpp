@@ -1,4 +1,3 @@
-#include "platform/AtomicFileWriter.h"
 #include "processor/PresetLibrary.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/unit/HostileStateCases.h"
@@ -147,11 +146,7 @@ TEST_F (PresetLibraryTest, ListsKeysBelowTheRootSortedIgnoringCase)
     root.getChildFile ("Loose.nvx").create();
 
     // A temporary file that a crash left behind mid-save is not a preset.
-    norvix::platform::AtomicFileWriter interrupted (root.getChildFile ("User/Half.nvx"));
-    auto* out = interrupted.open();
-    ASSERT_NE (out, nullptr);
-    out->writeText ("<VANTORELLIParams/>", false, false, nullptr);
-    out->flush();
+    root.getChildFile ("User/.Half.nvx-0123abcd.tmp").replaceWithText ("<VANTORELLIParams/>");
 
     const auto keys = library->listPresetKeys();
     EXPECT_TRUE (keys.contains ("Factory/Default"));
