@@ -1,4 +1,5 @@
 #include "processor/PresetLibrary.h"
+#include "processor/PresetSaving.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/unit/HostileStateCases.h"
 #include "tests/unit/StateTestSupport.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <thread>
 
 using namespace vantorelli;
 using namespace vantorelli::test;
@@ -198,4 +201,120 @@ TEST (PresetLibraryWithoutFolder, StaysOffTheDisk)
         EXPECT_FALSE (processor.resetSlotToDefault (0));
     }
     EXPECT_EQ (rootLevel.exists(), existedBefore);
+}
+
+TEST_F (PresetLibraryTest, TheNextInstanceRemovesTemporaryFilesThatAKilledSaveLeft)
+{
+    const auto root = appData.presetsRoot();
+    const juce::File left[] = { root.getChildFile ("User/.Mine.nvx-0123abcd.tmp"), root.getChildFile ("User/sub/.Deep.nvx-89abcdef.tmp") };
+    for (const auto& file : left)
+        hostile::writeText (file, "<VANTORELLIParams/>");
+    const auto ownFile = root.getChildFile ("User/.notes");
+    hostile::writeText (ownFile, "the user's own");
+
+    const auto library = makeLibrary();
+
+    for (const auto& file : left)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+    EXPECT_TRUE (ownFile.existsAsFile());
+}
+
+// Another process swaps a preset folder for a link to a folder outside the presets root and back,
+// over and over, while presets there are saved, deleted and loaded: nothing outside is ever read,
+// written or removed.
+TEST (PresetFolderRace, SwappingAFolderForALinkNeverLetsAnActionReachOutside)
+{
+    ScopedAppDataFolder appData;
+    VantorelliAudioProcessor processor;
+    auto& library = *processor.presetLibrary;
+    const hostile::Sandbox sandbox { appData.folder };
+
+    const auto sub = sandbox.root().getChildFile ("User/sub");
+    hostile::writeText (sub.getChildFile ("Loaded.nvx"), hostile::presetDocument (hostile::param ("Drive", "5")));
+    hostile::writeText (sandbox.outside().getChildFile ("Loaded.nvx"), hostile::outsidePreset());
+    hostile::writeText (sandbox.outside().getChildFile ("Doomed.nvx"), hostile::outsidePreset());
+    const auto outsideBefore = hostile::describeTree (sandbox.outside());
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> swaps { 0 };
+    // The folder and a link beside it trade places atomically, so "sub" always exists, as a
+    // folder or as a link leading outside.
+    const auto link = sandbox.root().getChildFile ("User/link");
+    ASSERT_TRUE (sandbox.outside().createSymbolicLink (link, true));
+    std::thread swapper ([&]
+    {
+        const auto subPath = sub.getFullPathName().toStdString();
+        const auto linkPath = link.getFullPathName().toStdString();
+        while (! stop.load())
+        {
+            if (::renameat2 (AT_FDCWD, subPath.c_str(), AT_FDCWD, linkPath.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+    });
+
+    constexpr int rounds = 500;
+    int outsideReads = 0;
+    for (int i = 0; i < rounds; ++i)
+    {
+        saveUserPresetAtPath (library, "User/sub/Doomed");
+        library.deleteUserPreset (sub.getChildFile ("Doomed.nvx"));
+        if (library.loadPresetFile (sub.getChildFile ("Loaded.nvx")) && realValue (processor.parameters, "Drive") == hostile::outsideDrive)
+            ++outsideReads;
+    }
+
+    stop.store (true);
+    swapper.join();
+
+    EXPECT_GT (swaps.load(), 0);
+    EXPECT_EQ (outsideReads, 0);
+    EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
+}
+
+// The same, made certain: the folder trades places with the link right after it was opened for
+// each action, between the check and the action.
+TEST (PresetFolderRace, AFolderSwappedRightAfterItWasOpenedLeadsNoActionOutside)
+{
+    ScopedAppDataFolder appData;
+    VantorelliAudioProcessor processor;
+    auto& library = *processor.presetLibrary;
+    const hostile::Sandbox sandbox { appData.folder };
+
+    const auto sub = sandbox.root().getChildFile ("User/sub");
+    const auto link = sandbox.root().getChildFile ("User/link");
+    hostile::writeText (sub.getChildFile ("Loaded.nvx"), hostile::presetDocument (hostile::param ("Drive", "5")));
+    hostile::writeText (sub.getChildFile ("Doomed.nvx"), hostile::presetDocument (hostile::param ("Drive", "6")));
+    hostile::writeText (sandbox.outside().getChildFile ("Loaded.nvx"), hostile::outsidePreset());
+    hostile::writeText (sandbox.outside().getChildFile ("Doomed.nvx"), hostile::outsidePreset());
+    hostile::writeText (sandbox.outside().getChildFile ("Saved.nvx"), hostile::outsidePreset());
+    ASSERT_TRUE (sandbox.outside().createSymbolicLink (link, true));
+    const auto outsideBefore = hostile::describeTree (sandbox.outside());
+
+    const auto exchange = [&]
+    {
+        return ::renameat2 (AT_FDCWD, sub.getFullPathName().toRawUTF8(), AT_FDCWD, link.getFullPathName().toRawUTF8(),
+                            RENAME_EXCHANGE) == 0;
+    };
+
+    int exchanges = 0;
+    norvix::platform::setFolderOpenedHook ([&] (const juce::File& folder)
+    {
+        if (folder == sub && exchange())
+            ++exchanges;
+    });
+    const auto swapBack = [&] { ASSERT_TRUE (exchange()); };
+
+    EXPECT_EQ (saveUserPresetAtPath (library, "User/sub/Saved").code, 0);
+    swapBack();
+    EXPECT_TRUE (library.deleteUserPreset (sub.getChildFile ("Doomed.nvx")));
+    swapBack();
+    EXPECT_TRUE (library.loadPresetFile (sub.getChildFile ("Loaded.nvx")));
+    swapBack();
+    norvix::platform::setFolderOpenedHook ({});
+
+    EXPECT_EQ (exchanges, 3);
+    EXPECT_FLOAT_EQ (realValue (processor.parameters, "Drive"), 5.0f);
+    EXPECT_TRUE (sub.getChildFile ("Saved.nvx").existsAsFile());
+    EXPECT_FALSE (sub.getChildFile ("Doomed.nvx").exists());
+    EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
 }
