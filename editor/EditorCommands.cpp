@@ -156,6 +156,8 @@ void VantorelliAudioProcessorEditor::buttonClicked (juce::Button* button)
         oversamplingButton.setEnabled (false);
         oversamplingButton.repaint();
         stepChoiceButton (oversamplingButton, "Oversampling");
+        // Not automatable, so the host learns of the change only this way.
+        vantorelliProcessor.notifyHostOfStateChange();
     }
     else if (button == &limiterModeButton)
     {
