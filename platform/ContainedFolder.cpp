@@ -43,6 +43,18 @@ namespace
         return "." + name + "-" + juce::String::toHexString (static_cast<juce::uint32> (random.nextInt())).paddedLeft ('0', 8) + ".tmp";
     }
 
+    // The root itself may lie anywhere; with createMissing it is made first.
+    bool prepareRoot (const juce::File& root, bool createMissing)
+    {
+        if (root == juce::File())
+            return false;
+
+        if (createMissing && ! root.isDirectory())
+            root.createDirectory();
+
+        return true;
+    }
+
     constexpr int maxTemporaryNameTries = 64;
     constexpr int maxCleanupEntries = 10000;
 } // namespace
@@ -161,11 +173,8 @@ namespace
 
 ContainedFolder::ContainedFolder (const juce::File& root, const juce::String& relativePath, bool createMissing)
 {
-    if (root == juce::File())
+    if (! prepareRoot (root, createMissing))
         return;
-
-    if (createMissing && ! root.isDirectory())
-        root.createDirectory();
 
     fd = open (root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -284,11 +293,8 @@ namespace
 
 ContainedFolder::ContainedFolder (const juce::File& root, const juce::String& relativePath, bool createMissing)
 {
-    if (root == juce::File())
+    if (! prepareRoot (root, createMissing))
         return;
-
-    if (createMissing && ! root.isDirectory())
-        root.createDirectory();
 
     auto current = root;
     for (const auto& name : juce::StringArray::fromTokens (relativePath, "/", {}))

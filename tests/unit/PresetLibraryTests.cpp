@@ -219,35 +219,55 @@ TEST_F (PresetLibraryTest, TheNextInstanceRemovesTemporaryFilesThatAKilledSaveLe
     EXPECT_TRUE (ownFile.existsAsFile());
 }
 
-// Another process swaps a preset folder for a link to a folder outside the presets root and back,
-// over and over, while presets there are saved, deleted and loaded: nothing outside is ever read,
-// written or removed.
-TEST (PresetFolderRace, SwappingAFolderForALinkNeverLetsAnActionReachOutside)
+namespace
 {
+// A user preset folder "sub" with a link "link" beside it that leads to a folder outside the
+// presets root; the two can trade places in one step, so "sub" always exists, as the folder or
+// as the link.
+class PresetFolderRace : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        hostile::writeText (sub.getChildFile ("Loaded.nvx"), hostile::presetDocument (hostile::param ("Drive", "5")));
+        hostile::writeText (sub.getChildFile ("Doomed.nvx"), hostile::presetDocument (hostile::param ("Drive", "6")));
+        for (const auto* name : { "Loaded.nvx", "Doomed.nvx", "Saved.nvx" })
+            hostile::writeText (sandbox.outside().getChildFile (name), hostile::outsidePreset());
+        ASSERT_TRUE (sandbox.outside().createSymbolicLink (link, true));
+        outsideBefore = hostile::describeTree (sandbox.outside());
+    }
+
+    void TearDown() override { norvix::platform::setFolderOpenedHook ({}); }
+
+    bool exchange() const
+    {
+        return ::renameat2 (AT_FDCWD, sub.getFullPathName().toRawUTF8(), AT_FDCWD, link.getFullPathName().toRawUTF8(),
+                            RENAME_EXCHANGE) == 0;
+    }
+
+    bool drivesFromOutside() { return realValue (processor.parameters, "Drive") == hostile::outsideDrive; }
+
     ScopedAppDataFolder appData;
     VantorelliAudioProcessor processor;
-    auto& library = *processor.presetLibrary;
+    PresetLibrary& library = *processor.presetLibrary;
     const hostile::Sandbox sandbox { appData.folder };
+    const juce::File sub = sandbox.root().getChildFile ("User/sub");
+    const juce::File link = sandbox.root().getChildFile ("User/link");
+    std::map<juce::String, juce::String> outsideBefore;
+};
+} // namespace
 
-    const auto sub = sandbox.root().getChildFile ("User/sub");
-    hostile::writeText (sub.getChildFile ("Loaded.nvx"), hostile::presetDocument (hostile::param ("Drive", "5")));
-    hostile::writeText (sandbox.outside().getChildFile ("Loaded.nvx"), hostile::outsidePreset());
-    hostile::writeText (sandbox.outside().getChildFile ("Doomed.nvx"), hostile::outsidePreset());
-    const auto outsideBefore = hostile::describeTree (sandbox.outside());
-
+// Another process swaps the folder for the link and back, over and over, while presets there are
+// saved, deleted and loaded: nothing outside is ever read, written or removed.
+TEST_F (PresetFolderRace, SwappingAFolderForALinkNeverLetsAnActionReachOutside)
+{
     std::atomic<bool> stop { false };
     std::atomic<int> swaps { 0 };
-    // The folder and a link beside it trade places atomically, so "sub" always exists, as a
-    // folder or as a link leading outside.
-    const auto link = sandbox.root().getChildFile ("User/link");
-    ASSERT_TRUE (sandbox.outside().createSymbolicLink (link, true));
     std::thread swapper ([&]
     {
-        const auto subPath = sub.getFullPathName().toStdString();
-        const auto linkPath = link.getFullPathName().toStdString();
         while (! stop.load())
         {
-            if (::renameat2 (AT_FDCWD, subPath.c_str(), AT_FDCWD, linkPath.c_str(), RENAME_EXCHANGE) == 0)
+            if (exchange())
                 ++swaps;
             std::this_thread::sleep_for (std::chrono::microseconds (100));
         }
@@ -259,7 +279,7 @@ TEST (PresetFolderRace, SwappingAFolderForALinkNeverLetsAnActionReachOutside)
     {
         saveUserPresetAtPath (library, "User/sub/Doomed");
         library.deleteUserPreset (sub.getChildFile ("Doomed.nvx"));
-        if (library.loadPresetFile (sub.getChildFile ("Loaded.nvx")) && realValue (processor.parameters, "Drive") == hostile::outsideDrive)
+        if (library.loadPresetFile (sub.getChildFile ("Loaded.nvx")) && drivesFromOutside())
             ++outsideReads;
     }
 
@@ -273,29 +293,8 @@ TEST (PresetFolderRace, SwappingAFolderForALinkNeverLetsAnActionReachOutside)
 
 // The same, made certain: the folder trades places with the link right after it was opened for
 // each action, between the check and the action.
-TEST (PresetFolderRace, AFolderSwappedRightAfterItWasOpenedLeadsNoActionOutside)
+TEST_F (PresetFolderRace, AFolderSwappedRightAfterItWasOpenedLeadsNoActionOutside)
 {
-    ScopedAppDataFolder appData;
-    VantorelliAudioProcessor processor;
-    auto& library = *processor.presetLibrary;
-    const hostile::Sandbox sandbox { appData.folder };
-
-    const auto sub = sandbox.root().getChildFile ("User/sub");
-    const auto link = sandbox.root().getChildFile ("User/link");
-    hostile::writeText (sub.getChildFile ("Loaded.nvx"), hostile::presetDocument (hostile::param ("Drive", "5")));
-    hostile::writeText (sub.getChildFile ("Doomed.nvx"), hostile::presetDocument (hostile::param ("Drive", "6")));
-    hostile::writeText (sandbox.outside().getChildFile ("Loaded.nvx"), hostile::outsidePreset());
-    hostile::writeText (sandbox.outside().getChildFile ("Doomed.nvx"), hostile::outsidePreset());
-    hostile::writeText (sandbox.outside().getChildFile ("Saved.nvx"), hostile::outsidePreset());
-    ASSERT_TRUE (sandbox.outside().createSymbolicLink (link, true));
-    const auto outsideBefore = hostile::describeTree (sandbox.outside());
-
-    const auto exchange = [&]
-    {
-        return ::renameat2 (AT_FDCWD, sub.getFullPathName().toRawUTF8(), AT_FDCWD, link.getFullPathName().toRawUTF8(),
-                            RENAME_EXCHANGE) == 0;
-    };
-
     int exchanges = 0;
     norvix::platform::setFolderOpenedHook ([&] (const juce::File& folder)
     {
