@@ -23,6 +23,7 @@ namespace
     const juce::Point<int> slotA { 528 + 17, 32 }, slotB { 562 + 17, 32 }, nextPreset { 482 + 17, 32 };
     const juce::Point<int> extraPanelToggle { 608 + 17, 32 };
     const juce::Point<int> oversampling { 512 + 48 + 64, 72 + 16 + 16 }; // inside the extra panel
+    const juce::Point<int> delta { 512 + 48 + 64, 72 + 176 + 16 };
     const juce::Point<int> logo { 32 + 64, 32 };
     const juce::Point<int> shortcuts { 8 + 56 + 64, 72 + 232 + 16 }; // inside the info panel
 
@@ -101,6 +102,7 @@ TEST (HostedSavedStateChange, EachUserActionTellsTheHostOnceAndNothingElseDoes)
             { "load a preset holding the live values", [&] { window.click (nextPreset); }, 1 },
             { "open the extra panel", [&] { window.click (extraPanelToggle); }, 1 },
             { "step Oversampling", [&] { window.click (oversampling); }, 1 },
+            { "switch DELTA", [&] { window.click (delta); }, 1 },
             { "close the extra panel", [&] { window.click (extraPanelToggle); }, 1 },
             { "open the info panel", [&] { window.click (logo); }, 0 },
             { "switch the shortcuts", [&] { window.click (shortcuts); }, 1 },
