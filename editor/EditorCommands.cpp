@@ -156,6 +156,8 @@ void VantorelliAudioProcessorEditor::buttonClicked (juce::Button* button)
         oversamplingButton.setEnabled (false);
         oversamplingButton.repaint();
         stepChoiceButton (oversamplingButton, "Oversampling");
+        // Not automatable, so the host learns of the change only this way.
+        vantorelliProcessor.notifyHostOfStateChange();
     }
     else if (button == &limiterModeButton)
     {
@@ -173,6 +175,7 @@ void VantorelliAudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         tuning.setDeltaEnabled (deltaButton.getToggleState());
         deltaButton.setToggleState (tuning.isDeltaEnabled(), juce::dontSendNotification);
+        vantorelliProcessor.notifyHostOfStateChange();
     }
     else if (button == &slotAButton || button == &slotBButton)
     {

@@ -173,6 +173,7 @@ void VantorelliAudioProcessorEditor::toggleShortcuts()
     if (vantorelliProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
         nvxUiShortcuts::broadcast (state, nvxUiShortcuts::productName, (int) vantorelliProcessor.wrapperType, enable);
 
+    vantorelliProcessor.notifyHostOfStateChange();
     syncShortcutsButton();
 }
 

@@ -109,6 +109,7 @@ void VantorelliAudioProcessorEditor::loadPreset (const juce::String& keyToLoad)
             cachedSlotPresetKeys[(size_t) live] = key;
             vantorelliProcessor.setSlotPresetKey (live, key);
             vantorelliProcessor.captureSlotBaseline (live);
+            vantorelliProcessor.notifyHostOfStateChange();
             presetDisplayDirty.store (true, std::memory_order_release);
             poller.setPending();
 

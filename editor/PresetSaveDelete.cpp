@@ -203,8 +203,7 @@ void VantorelliAudioProcessorEditor::onDeleteConfirmed (int result, const juce::
     const auto alreadyGone = presetLibrary != nullptr && PresetBar::presetFileIsMissing (file);
 
     if (! alreadyGone
-        && (presetLibrary == nullptr || ! file.isAChildOf (presetLibrary->getUserFolder())
-            || ! presetLibrary->isPlacedOnDisk (file.getParentDirectory()) || ! file.deleteFile()))
+        && (presetLibrary == nullptr || ! presetLibrary->deleteUserPreset (file)))
     {
         showNotice (this, deleteTitle, "We couldn't delete this preset. Please try again.");
         return;

@@ -2,34 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
-
 namespace norvix::platform
 {
-// Writes a file through a temporary sibling that replaces the target only once it is complete,
-// so the target is always either the old file or the whole new one. The temporary file is
-// hidden and ends in ".tmp": one left behind by a crash never shows up as a preset.
-class AtomicFileWriter
+// Writes a whole file through a temporary sibling that replaces the target only once it is
+// complete, so the target is always either the old file or the whole new one. Each writer makes
+// a temporary file of its own, hidden and ending in ".tmp": one left behind by a crash never
+// shows up as a preset, and two writers at once never disturb each other.
+struct AtomicFileWriter
 {
-public:
-    static constexpr int bufferSize = 32768;
-
-    explicit AtomicFileWriter (const juce::File& targetFile);
-
-    // The stream on the temporary file, or nullptr when it cannot be opened.
-    juce::FileOutputStream* open();
-
-    // Closes the stream and moves the temporary file over the target.
-    bool commit();
-
-    // Convenience for whole blocks of bytes: the target must end with exactly these bytes.
+    // The target's folder is created when missing; false when the bytes are empty or the target
+    // cannot be replaced (a folder in its place, no access).
     static bool write (const juce::File& targetFile, const void* data, size_t size);
-
-private:
-    static juce::File makeTemporarySibling (const juce::File& target);
-
-    juce::File target;
-    juce::TemporaryFile temporary;
-    std::unique_ptr<juce::FileOutputStream> stream;
 };
 } // namespace norvix::platform

@@ -175,15 +175,51 @@ bool isRegularFile (const juce::File& file)
    #endif
 }
 
+#if ! JUCE_WINDOWS
+ReadResult detail::readOpenedFile (int fd, size_t maxBytes, juce::MemoryBlock& data)
+{
+    data.reset();
+    std::vector<char> chunk (readChunkBytes);
+
+    auto result = ReadResult::ok;
+    struct stat info {};
+    if (fstat (fd, &info) != 0)
+        result = ReadResult::failed;
+    else if (! S_ISREG (info.st_mode))
+        result = ReadResult::notARegularFile;
+
+    while (result == ReadResult::ok)
+    {
+        const auto bytesRead = read (fd, chunk.data(), chunk.size());
+        if (bytesRead < 0 && errno == EINTR)
+            continue;
+
+        if (bytesRead < 0)
+            result = ReadResult::failed;
+        else if (bytesRead == 0)
+            break;
+        else if (data.getSize() + static_cast<size_t> (bytesRead) > maxBytes)
+            result = ReadResult::tooLarge;
+        else
+            data.append (chunk.data(), static_cast<size_t> (bytesRead));
+    }
+
+    if (result != ReadResult::ok)
+        data.reset();
+
+    return result;
+}
+#endif
+
 ReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
 {
     data.reset();
     if (file == juce::File())
         return ReadResult::failed;
 
+   #if JUCE_WINDOWS
     std::vector<char> chunk (readChunkBytes);
 
-   #if JUCE_WINDOWS
     if (! isRegularFile (file))
         return file.exists() ? ReadResult::notARegularFile : ReadResult::failed;
 
@@ -216,29 +252,7 @@ ReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::Memor
     if (fd < 0)
         return ReadResult::failed;
 
-    auto result = ReadResult::ok;
-    struct stat info {};
-    if (fstat (fd, &info) != 0)
-        result = ReadResult::failed;
-    else if (! S_ISREG (info.st_mode))
-        result = ReadResult::notARegularFile;
-
-    while (result == ReadResult::ok)
-    {
-        const auto bytesRead = read (fd, chunk.data(), chunk.size());
-        if (bytesRead < 0 && errno == EINTR)
-            continue;
-
-        if (bytesRead < 0)
-            result = ReadResult::failed;
-        else if (bytesRead == 0)
-            break;
-        else if (data.getSize() + static_cast<size_t> (bytesRead) > maxBytes)
-            result = ReadResult::tooLarge;
-        else
-            data.append (chunk.data(), static_cast<size_t> (bytesRead));
-    }
-
+    const auto result = detail::readOpenedFile (fd, maxBytes, data);
     close (fd);
    #endif
 

@@ -47,6 +47,14 @@ enum class ReadResult
 // applies to the bytes read, whatever size the file system reports.
 ReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data);
 
+#if ! JUCE_WINDOWS
+namespace detail
+{
+    // The read of readRegularFile on a descriptor already opened (the caller closes it).
+    ReadResult readOpenedFile (int fd, size_t maxBytes, juce::MemoryBlock& data);
+}
+#endif
+
 //==============================================================================
 // Millisecond clocks: a 32-bit wrapping counter and a high-resolution one.
 std::uint32_t getMillisecondCounter() noexcept;

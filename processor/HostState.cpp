@@ -2,7 +2,7 @@
 
 #include "processor/BaselineBlob.h"
 #include "processor/PresetFiles.h"
-#include "processor/SafeXml.h"
+#include "platform/SafeXml.h"
 
 // The host state chunk: both slots, which one is live, the Bypass switch, each slot's preset
 // key, baseline and dirty state, and two editor preferences.

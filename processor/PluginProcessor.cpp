@@ -94,6 +94,12 @@ void VantorelliAudioProcessor::bumpStateChangeCounter() noexcept
     poller.setPending();
 }
 
+void VantorelliAudioProcessor::notifyHostOfStateChange() noexcept
+{
+    hostStateChangePending.store (true, std::memory_order_release);
+    poller.setPending();
+}
+
 std::uint32_t VantorelliAudioProcessor::startQuietWindow (int ms) noexcept
 {
     const auto now = norvix::platform::getMillisecondCounter();
@@ -130,6 +136,9 @@ void VantorelliAudioProcessor::handleMessageThreadPoll()
 
     if (dirtyRecomputeRequested.exchange (false, std::memory_order_acquire))
         recomputeLiveDirtyMask();
+
+    if (hostStateChangePending.exchange (false, std::memory_order_acquire))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 //==============================================================================

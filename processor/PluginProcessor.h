@@ -63,6 +63,11 @@ public:
     void pollerCallback() { handleMessageThreadPoll(); }
     void handleMessageThreadPoll();
     void bumpStateChangeCounter() noexcept;
+    // Tells the host, on the message thread's next poll, that the saved state changed without an
+    // automatable parameter moving (a slot switch, copy, paste or reset, a preset load, the
+    // Oversampling choice, the editor's own switches): hosts then count the project as modified.
+    // The calls of one action come to one report.
+    void notifyHostOfStateChange() noexcept;
     int getStateChangeCounter() const noexcept { return stateChangeCounter.load (std::memory_order_relaxed); }
     std::uint32_t startQuietWindow (int ms) noexcept;
     void clearQuietWindow() noexcept { quietUntilMs.store (0, std::memory_order_relaxed); }
@@ -144,7 +149,11 @@ public:
 
     // Editor preferences carried in the host state.
     bool isAdvancedPanelOpen() const noexcept { return uiAdvPanelOpen.load (std::memory_order_relaxed); }
-    void setAdvancedPanelOpen (bool open) noexcept { uiAdvPanelOpen.store (open, std::memory_order_relaxed); }
+    void setAdvancedPanelOpen (bool open) noexcept
+    {
+        if (uiAdvPanelOpen.exchange (open, std::memory_order_relaxed) != open)
+            notifyHostOfStateChange();
+    }
     bool areShortcutsEnabled() const noexcept { return (shortcutsState.load (std::memory_order_relaxed) & 1) != 0; }
 
     // Loads "Factory/Default" into both slots once per instance, unless the host restored a state.
@@ -212,6 +221,7 @@ private:
     std::atomic<std::uint32_t> quietUntilMs { 0 };
     std::atomic<int> stateChangeCounter { 0 };
     std::atomic<bool> dirtyRecomputeRequested { false };
+    std::atomic<bool> hostStateChangePending { false };
 
     norvix::rt::MessageThreadPoller poller { [this] { pollerCallback(); } };
     DefaultPresetTimer defaultPresetTimer { *this };

@@ -3,7 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/AtomicFileWriter.h"
 #include "processor/PresetFiles.h"
-#include "processor/SafeXml.h"
+#include "platform/SafeXml.h"
 
 #include "EmbeddedResources.h"
 
@@ -90,6 +90,10 @@ PresetLibrary::PresetLibrary (juce::AudioProcessorValueTreeState* state, const j
         for (const auto* fileName : kFactoryInstallNames)
             installFactoryPreset (fileName, factoryDir.getChildFile (fileName), false);
     }
+
+    // Temporary files of writes that a crash or a kill interrupted; a write still running in
+    // another instance keeps its own.
+    norvix::platform::ContainedFolder (root, {}, false).removeStaleTemporaryFiles (maxListingDepth);
 
     syncShippedPresets (root, makeShippedPresetList());
 }
@@ -283,9 +287,10 @@ juce::StringArray PresetLibrary::listPresetKeys() const
             const auto key = relative.dropLastCharacters (4);
 
             // Listed only when the key leads back to this very file and the file can be read:
-            // a name that the key rules change or refuse would show a preset that never loads.
-            if (! key.containsChar ('/') || resolvePresetFile (key) != file
-                || ! norvix::platform::isRegularFile (file) || (link && ! liesInsideRoot (file)))
+            // a name that the key rules change or refuse, or a link (loading follows none), would
+            // show a preset that never loads.
+            if (link || ! key.containsChar ('/') || resolvePresetFile (key) != file
+                || ! norvix::platform::isRegularFile (file))
                 continue;
 
             keys.add (key);
@@ -331,14 +336,18 @@ juce::String PresetLibrary::normalisePresetKey (const juce::String& key)
 //==============================================================================
 bool PresetLibrary::loadPresetFile (const juce::File& file)
 {
-    if (valueTreeState == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! liesInsideRoot (file))
+    if (valueTreeState == nullptr)
         return false;
 
-    juce::String text;
-    if (! vantorelli::readTextFileWithLimit (file, vantorelli::maxPresetFileBytes, text))
+    // Read in the folder that was opened below the root, never through a link.
+    const auto folder = openFolderOf (file, false);
+    juce::MemoryBlock data;
+    if (folder == nullptr
+        || folder->readFile (file.getFileName(), static_cast<size_t> (vantorelli::maxPresetFileBytes), data)
+               != norvix::platform::ReadResult::ok)
         return false;
 
-    auto xml = vantorelli::parseXmlText (text);
+    auto xml = vantorelli::parseXmlText (vantorelli::textFromFileData (data));
     if (xml == nullptr)
         return false;
 
@@ -448,14 +457,28 @@ bool PresetLibrary::isPlacedOnDisk (const juce::File& folder) const
     return true;
 }
 
-bool PresetLibrary::liesInsideRoot (const juce::File& file) const
+std::unique_ptr<norvix::platform::ContainedFolder> PresetLibrary::openFolderOf (const juce::File& file,
+                                                                               bool createMissing) const
 {
-    if (! hasUsableRoot())
+    if (! hasUsableRoot() || ! file.isAChildOf (root))
+        return {};
+
+    const auto folderPath = file.getParentDirectory().getRelativePathFrom (root).replaceCharacter ('\\', '/');
+    auto folder = std::make_unique<norvix::platform::ContainedFolder> (root, folderPath == "." ? juce::String() : folderPath,
+                                                                       createMissing);
+    if (! folder->isOpen())
+        return {};
+
+    return folder;
+}
+
+bool PresetLibrary::deleteUserPreset (const juce::File& file) const
+{
+    if (! file.isAChildOf (userDir))
         return false;
 
-    const auto realRoot = norvix::platform::resolveRealPath (root);
-    const auto real = norvix::platform::resolveRealPath (file);
-    return realRoot != juce::File() && real != juce::File() && real.isAChildOf (realRoot);
+    const auto folder = openFolderOf (file, false);
+    return folder != nullptr && folder->deleteFile (file.getFileName());
 }
 
 bool PresetLibrary::prepareFolderFor (const juce::File& file) const

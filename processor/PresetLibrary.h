@@ -2,7 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "platform/ContainedFolder.h"
+
 #include <atomic>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -38,13 +41,19 @@ public:
     // parameters exactly as they were.
     bool loadPresetFile (const juce::File& file);
 
-    // Containment on disk, checked before every read, write and deletion in the presets folder.
-    // A folder is placed when it lies where its path says below the root (itself wherever it
-    // really is): no folder on the way down is a link, so none leads elsewhere, not even
-    // elsewhere inside the root; a part still missing is created there. A file lies inside the
-    // root when its real path, with every link resolved, does.
+    // Containment on disk, checked before every write in the presets folder. A folder is placed
+    // when it lies where its path says below the root (itself wherever it really is): no folder
+    // on the way down is a link, so none leads elsewhere, not even elsewhere inside the root; a
+    // part still missing is created there.
     bool isPlacedOnDisk (const juce::File& folder) const;
-    bool liesInsideRoot (const juce::File& file) const;
+
+    // The folder holding a file below the root, opened one folder at a time from the root without
+    // following links (missing ones created with createMissing); the check and the action that
+    // follows both happen in this one opened folder. nullptr for a file outside the root.
+    std::unique_ptr<norvix::platform::ContainedFolder> openFolderOf (const juce::File& file, bool createMissing) const;
+
+    // Deletes a user preset file (never a folder) below "User"; true when it is gone.
+    bool deleteUserPreset (const juce::File& file) const;
 
     // Makes the file's folder exist, only where it is placed on disk (checked again once created).
     bool prepareFolderFor (const juce::File& file) const;

@@ -1,6 +1,6 @@
 #include "processor/PresetSaving.h"
 
-#include "platform/AtomicFileWriter.h"
+#include "platform/ContainedFolder.h"
 
 namespace
 {
@@ -129,38 +129,21 @@ PresetSaveResult saveUserPresetAtPath (PresetLibrary& library, const juce::Strin
     if (file.getFullPathName().isEmpty() || ! file.isAChildOf (library.getUserFolder()))
         return failure (1, invalidResolvedPathMessage);
 
-    if (const auto result = writePresetFile (library, file); result.code != 0)
-        return result;
-
-    if (! file.existsAsFile())
-        return failure (6, "We couldn't save your preset. Please try again.");
-
-    return {};
-}
-
-PresetSaveResult preparePresetTarget (PresetLibrary& library, const juce::File& file)
-{
-    // The folder must really lie inside "User": a linked "User" or subfolder leading anywhere
-    // else would take the save (or the folders it creates) with it.
-    const auto parent = file.getParentDirectory();
-    if (! (parent == library.getUserFolder() || parent.isAChildOf (library.getUserFolder()))
-        || ! library.isPlacedOnDisk (parent))
-        return failure (1, invalidResolvedPathMessage);
-
-    if (! library.prepareFolderFor (file))
-        return failure (2, "Failed to create preset parent directory.");
-
-    const auto& target = file.existsAsFile() ? file : parent;
-    if (! target.hasWriteAccess())
-        return failure (3, "Write access denied for preset target.");
-
-    return {};
+    return writePresetFile (library, file);
 }
 
 PresetSaveResult writePresetFile (PresetLibrary& library, const juce::File& file)
 {
-    if (const auto prepared = preparePresetTarget (library, file); prepared.code != 0)
-        return prepared;
+    // The folder must really lie inside "User": a linked "User" or subfolder leading anywhere
+    // else would take the save (or the folders it creates) with it. The folder is opened once,
+    // links refused on the way, and the file is written inside that very folder.
+    const auto parent = file.getParentDirectory();
+    if (! (parent == library.getUserFolder() || parent.isAChildOf (library.getUserFolder())))
+        return failure (1, invalidResolvedPathMessage);
+
+    const auto folder = library.openFolderOf (file, true);
+    if (folder == nullptr)
+        return failure (2, "Failed to create preset parent directory.");
 
     auto* state = library.getValueTreeState();
     if (state == nullptr)
@@ -173,18 +156,20 @@ PresetSaveResult writePresetFile (PresetLibrary& library, const juce::File& file
     if (xml == nullptr)
         return failure (7, "Could not serialise preset state.");
 
-    norvix::platform::AtomicFileWriter writer (file);
-    auto* out = writer.open();
-    if (out == nullptr)
-        return failure (4, "Failed to open temporary preset file.");
+    juce::MemoryOutputStream text;
+    xml->writeTo (text);
 
-    xml->writeTo (*out);
-    out->flush();
-    if (out->getStatus().failed())
-        return failure (5, "Failed while writing temporary preset file.");
+    using norvix::platform::WriteResult;
+    switch (folder->writeFile (file.getFileName(), text.getData(), text.getDataSize()))
+    {
+        case WriteResult::ok:                return {};
+        case WriteResult::folderUnavailable: return failure (2, "Failed to create preset parent directory.");
+        case WriteResult::accessDenied:      return failure (3, "Write access denied for preset target.");
+        case WriteResult::openFailed:        return failure (4, "Failed to open temporary preset file.");
+        case WriteResult::writeFailed:       return failure (5, "Failed while writing temporary preset file.");
+        case WriteResult::replaceFailed:     break;
+    }
 
-    if (writer.commit() && file.existsAsFile() && file.getSize() > 0)
-        return {};
-
+    // A folder in the preset's place, among others, is never replaced.
     return failure (6, "Failed to replace preset target with temporary file.");
 }

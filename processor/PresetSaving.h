@@ -19,8 +19,6 @@ PresetSaveResult saveUserPreset (PresetLibrary& library, const juce::String& nam
 // Saves under an explicit key, which must lie under "User/".
 PresetSaveResult saveUserPresetAtPath (PresetLibrary& library, const juce::String& key);
 
-// Makes sure the file's folder exists and that the file (or, when absent, the folder) is writable.
-PresetSaveResult preparePresetTarget (PresetLibrary& library, const juce::File& file);
-
-// Writes the live parameter state into the file through a temporary sibling.
+// Writes the live parameter state into the file through a temporary sibling, in the file's folder
+// as opened below the root (created when missing); the file must lie below "User".
 PresetSaveResult writePresetFile (PresetLibrary& library, const juce::File& file);

@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/BaselineBlob.h"
-#include "processor/SafeXml.h"
+#include "platform/SafeXml.h"
 
 #include <cmath>
 #include <limits>
@@ -183,6 +183,7 @@ void VantorelliAudioProcessor::switchToSlot (int target)
     slotsInitialised = true;
     clearQuietWindow();
     bumpStateChangeCounter();
+    notifyHostOfStateChange();
 }
 
 void VantorelliAudioProcessor::switchToStateA() { switchToSlot (vantorelli::slotA); }
@@ -246,6 +247,7 @@ bool VantorelliAudioProcessor::resetSlotToDefault (int slot)
     setSlotBaselineBlob (s, baseline);
     setSlotDirtyMask (s, 0);
     bumpStateChangeCounter();
+    notifyHostOfStateChange();
     return true;
 }
 
@@ -469,6 +471,7 @@ void VantorelliAudioProcessor::setSlotPresetAndBaseline (int slot, const juce::S
         bumpStateChangeCounter();
 
     bumpStateChangeCounter();
+    notifyHostOfStateChange();
 }
 
 //==============================================================================

@@ -97,15 +97,28 @@ bool fakeInputAvailable()
     return display() != nullptr;
 }
 
+namespace
+{
+    bool click (void* window, int x, int y, unsigned int button, unsigned int buttonMask)
+    {
+        if (! fakeInputAvailable() || window == nullptr)
+            return false;
+
+        const auto target = findTarget ((Window) window, x, y);
+        send (target, MotionNotify, 0, 0, PointerMotionMask);
+        pressAndRelease (target, button, buttonMask);
+        return true;
+    }
+} // namespace
+
 bool fakeLeftClick (void* window, int x, int y)
 {
-    if (! fakeInputAvailable() || window == nullptr)
-        return false;
+    return click (window, x, y, Button1, Button1Mask);
+}
 
-    const auto target = findTarget ((Window) window, x, y);
-    send (target, MotionNotify, 0, 0, PointerMotionMask);
-    pressAndRelease (target, Button1, Button1Mask);
-    return true;
+bool fakeRightClick (void* window, int x, int y)
+{
+    return click (window, x, y, Button3, Button3Mask);
 }
 
 bool fakeWheel (void* window, int x, int y, int steps)

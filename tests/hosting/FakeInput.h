@@ -13,6 +13,9 @@ bool fakeInputAvailable();
 // child window there.
 bool fakeLeftClick (void* window, int x, int y);
 
+// The same with the right button.
+bool fakeRightClick (void* window, int x, int y);
+
 // Turns the mouse wheel there; positive steps scroll down.
 bool fakeWheel (void* window, int x, int y, int steps);
 } // namespace vantorelli::test

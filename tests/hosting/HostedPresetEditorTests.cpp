@@ -1,7 +1,7 @@
 // The preset bar of the built VST3 as a user meets it in a host: the plug-in's own window,
 // clicked through the X server, and the host's saved state read back.
 
-#include "tests/hosting/FakeInput.h"
+#include "tests/hosting/HostedWindow.h"
 #include "tests/hosting/HostingSupport.h"
 #include "tests/support/BareXServer.h"
 #include "tests/support/MessagePump.h"
@@ -70,42 +70,6 @@ namespace
         keys.sortNatural();
         return keys;
     }
-
-    // The plug-in's editor in a window of its own on the screen.
-    struct OpenEditor
-    {
-        explicit OpenEditor (juce::AudioPluginInstance& plugin) : editor (plugin.createEditorIfNeeded())
-        {
-            if (editor == nullptr)
-                return;
-
-            editor->setTopLeftPosition (40, 40);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            editor->toFront (true);
-            host::pumpMessagesFor (800);
-        }
-
-        ~OpenEditor()
-        {
-            editor.reset();
-            host::pumpMessagesFor (100);
-        }
-
-        void click (juce::Point<int> inEditor, int settleMs = 400)
-        {
-            fakeLeftClick (editor->getWindowHandle(), inEditor.x, inEditor.y);
-            host::pumpMessagesFor (settleMs);
-        }
-
-        void wheel (juce::Point<int> inEditor, int steps)
-        {
-            fakeWheel (editor->getWindowHandle(), inEditor.x, inEditor.y, steps);
-            host::pumpMessagesFor (400);
-        }
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-    };
 } // namespace
 
 TEST (HostedPresetEditor, StepSaveAndFindTheSavedPresetSelectedAfterReopening)

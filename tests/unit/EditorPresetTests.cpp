@@ -377,6 +377,21 @@ TEST_F (EditorPresetTest, SaveIntoAnUnwritableFolderReportsAndChangesNothing)
     letDialogsClose();
 }
 
+TEST_F (EditorPresetTest, SaveOverAnEmptyFolderOfThePresetsNameIsRefused)
+{
+    const auto folder = userFolder().getChildFile ("Taken.nvx");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    editor->requestSavePreset();
+    pumpMessages();
+    typeNameAndSave ("Taken");
+
+    EXPECT_EQ (confirmationShown (*editor), "Preset not saved | We couldn't save your preset. Please try again.");
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (liveKey(), "Factory/Default");
+    letDialogsClose();
+}
+
 TEST_F (EditorPresetTest, CancellingTheNameDialogChangesNothing)
 {
     editor->requestSavePreset();

@@ -1,5 +1,5 @@
 #include "processor/PresetFiles.h"
-#include "processor/SafeXml.h"
+#include "platform/SafeXml.h"
 #include "tests/unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/AtomicFileWriter.h"
 #include "processor/PresetLibrary.h"
+#include "processor/PresetSaving.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/unit/HostileStateCases.h"
 #include "tests/unit/StateTestSupport.h"
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <thread>
 
 using namespace vantorelli;
 using namespace vantorelli::test;
@@ -147,11 +149,7 @@ TEST_F (PresetLibraryTest, ListsKeysBelowTheRootSortedIgnoringCase)
     root.getChildFile ("Loose.nvx").create();
 
     // A temporary file that a crash left behind mid-save is not a preset.
-    norvix::platform::AtomicFileWriter interrupted (root.getChildFile ("User/Half.nvx"));
-    auto* out = interrupted.open();
-    ASSERT_NE (out, nullptr);
-    out->writeText ("<VANTORELLIParams/>", false, false, nullptr);
-    out->flush();
+    root.getChildFile ("User/.Half.nvx-0123abcd.tmp").replaceWithText ("<VANTORELLIParams/>");
 
     const auto keys = library->listPresetKeys();
     EXPECT_TRUE (keys.contains ("Factory/Default"));
@@ -203,4 +201,119 @@ TEST (PresetLibraryWithoutFolder, StaysOffTheDisk)
         EXPECT_FALSE (processor.resetSlotToDefault (0));
     }
     EXPECT_EQ (rootLevel.exists(), existedBefore);
+}
+
+TEST_F (PresetLibraryTest, TheNextInstanceRemovesTemporaryFilesThatAKilledSaveLeft)
+{
+    const auto root = appData.presetsRoot();
+    const juce::File left[] = { root.getChildFile ("User/.Mine.nvx-0123abcd.tmp"), root.getChildFile ("User/sub/.Deep.nvx-89abcdef.tmp") };
+    for (const auto& file : left)
+        hostile::writeText (file, "<VANTORELLIParams/>");
+    const auto ownFile = root.getChildFile ("User/.notes");
+    hostile::writeText (ownFile, "the user's own");
+
+    const auto library = makeLibrary();
+
+    for (const auto& file : left)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+    EXPECT_TRUE (ownFile.existsAsFile());
+}
+
+namespace
+{
+// A user preset folder "sub" with a link "link" beside it that leads to a folder outside the
+// presets root; the two can trade places in one step, so "sub" always exists, as the folder or
+// as the link.
+class PresetFolderRace : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        hostile::writeText (sub.getChildFile ("Loaded.nvx"), hostile::presetDocument (hostile::param ("Drive", "5")));
+        hostile::writeText (sub.getChildFile ("Doomed.nvx"), hostile::presetDocument (hostile::param ("Drive", "6")));
+        for (const auto* name : { "Loaded.nvx", "Doomed.nvx", "Saved.nvx" })
+            hostile::writeText (sandbox.outside().getChildFile (name), hostile::outsidePreset());
+        ASSERT_TRUE (sandbox.outside().createSymbolicLink (link, true));
+        outsideBefore = hostile::describeTree (sandbox.outside());
+    }
+
+    void TearDown() override { norvix::platform::setFolderOpenedHook ({}); }
+
+    bool exchange() const
+    {
+        return ::renameat2 (AT_FDCWD, sub.getFullPathName().toRawUTF8(), AT_FDCWD, link.getFullPathName().toRawUTF8(),
+                            RENAME_EXCHANGE) == 0;
+    }
+
+    bool drivesFromOutside() { return realValue (processor.parameters, "Drive") == hostile::outsideDrive; }
+
+    ScopedAppDataFolder appData;
+    VantorelliAudioProcessor processor;
+    PresetLibrary& library = *processor.presetLibrary;
+    const hostile::Sandbox sandbox { appData.folder };
+    const juce::File sub = sandbox.root().getChildFile ("User/sub");
+    const juce::File link = sandbox.root().getChildFile ("User/link");
+    std::map<juce::String, juce::String> outsideBefore;
+};
+} // namespace
+
+// Another process swaps the folder for the link and back, over and over, while presets there are
+// saved, deleted and loaded: nothing outside is ever read, written or removed.
+TEST_F (PresetFolderRace, SwappingAFolderForALinkNeverLetsAnActionReachOutside)
+{
+    std::atomic<bool> stop { false };
+    std::atomic<int> swaps { 0 };
+    std::thread swapper ([&]
+    {
+        while (! stop.load())
+        {
+            if (exchange())
+                ++swaps;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+    });
+
+    constexpr int rounds = 500;
+    int outsideReads = 0;
+    for (int i = 0; i < rounds; ++i)
+    {
+        saveUserPresetAtPath (library, "User/sub/Doomed");
+        library.deleteUserPreset (sub.getChildFile ("Doomed.nvx"));
+        if (library.loadPresetFile (sub.getChildFile ("Loaded.nvx")) && drivesFromOutside())
+            ++outsideReads;
+    }
+
+    stop.store (true);
+    swapper.join();
+
+    EXPECT_GT (swaps.load(), 0);
+    EXPECT_EQ (outsideReads, 0);
+    EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
+}
+
+// The same, made certain: the folder trades places with the link right after it was opened for
+// each action, between the check and the action.
+TEST_F (PresetFolderRace, AFolderSwappedRightAfterItWasOpenedLeadsNoActionOutside)
+{
+    int exchanges = 0;
+    norvix::platform::setFolderOpenedHook ([&] (const juce::File& folder)
+    {
+        if (folder == sub && exchange())
+            ++exchanges;
+    });
+    const auto swapBack = [&] { ASSERT_TRUE (exchange()); };
+
+    EXPECT_EQ (saveUserPresetAtPath (library, "User/sub/Saved").code, 0);
+    swapBack();
+    EXPECT_TRUE (library.deleteUserPreset (sub.getChildFile ("Doomed.nvx")));
+    swapBack();
+    EXPECT_TRUE (library.loadPresetFile (sub.getChildFile ("Loaded.nvx")));
+    swapBack();
+    norvix::platform::setFolderOpenedHook ({});
+
+    EXPECT_EQ (exchanges, 3);
+    EXPECT_FLOAT_EQ (realValue (processor.parameters, "Drive"), 5.0f);
+    EXPECT_TRUE (sub.getChildFile ("Saved.nvx").existsAsFile());
+    EXPECT_FALSE (sub.getChildFile ("Doomed.nvx").exists());
+    EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
 }

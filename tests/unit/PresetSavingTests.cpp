@@ -140,7 +140,8 @@ TEST_F (PresetSavingTest, FolderThatCannotBeCreatedGivesCode2)
 
 TEST_F (PresetSavingTest, FailedReplaceLeavesTheTargetUntouched)
 {
-    // A folder in the preset's place cannot be replaced by the finished file, even as root.
+    // A folder in the preset's place is never replaced by the finished file, even as root, and
+    // even when it is empty.
     const auto target = user().getChildFile ("Busy.nvx");
     ASSERT_TRUE (target.createDirectory().wasOk());
     ASSERT_TRUE (target.getChildFile ("inside").replaceWithText ("keep"));
@@ -149,6 +150,12 @@ TEST_F (PresetSavingTest, FailedReplaceLeavesTheTargetUntouched)
     EXPECT_EQ (result.code, 6);
     EXPECT_TRUE (target.getChildFile ("inside").existsAsFile());
     EXPECT_EQ (user().findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "temporary file left behind";
+
+    const auto empty = user().getChildFile ("sub/Empty.nvx");
+    ASSERT_TRUE (empty.createDirectory().wasOk());
+    EXPECT_EQ (saveUserPresetAtPath (library(), "User/sub/Empty").code, 6);
+    EXPECT_TRUE (empty.isDirectory());
+    EXPECT_EQ (user().findChildFiles (juce::File::findFiles, true, ".*").size(), 0) << "temporary file left behind";
 }
 
 TEST_F (PresetSavingTest, ReadOnlyTargetsGiveCode3)

@@ -1,6 +1,7 @@
 #include "ui/rescale/RescaleSurface.h"
 
 #include "platform/Platform.h"
+#include "tests/support/HangGuard.h"
 #include "tests/unit/StateTestSupport.h"
 #include "tests/unit/UiEditorTestSupport.h"
 #include "tests/unit/UiTestSupport.h"
@@ -307,14 +308,34 @@ TEST_F (UiRescale, ContentResizeKeepsTheSize)
 }
 
 //==============================================================================
-TEST (UiRescaleSettings, OnlyAPlainStoredTableSizeIsTaken)
+namespace
 {
-    const auto properties = [] (const char* value)
-    {
-        return bytesOf (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"percent\" val=\"")
-                        + value + "\"/>\n</PROPERTIES>\n");
-    };
+struct SettingsCase
+{
+    const char* what;
+    FileKind kind;
+    juce::MemoryBlock bytes;
+    int percent;
+};
 
+juce::MemoryBlock joined (const juce::MemoryBlock& head, const juce::MemoryBlock& tail)
+{
+    juce::MemoryBlock block (head);
+    block.append (tail.getData(), tail.getSize());
+    return block;
+}
+
+juce::String propertiesText (const char* value)
+{
+    return juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"percent\" val=\"")
+           + value + "\"/>\n</PROPERTIES>\n";
+}
+
+juce::MemoryBlock properties (const char* value) { return bytesOf (propertiesText (value)); }
+
+// Every settings file the reader must survive, with the size it must give. None may hang it.
+std::vector<SettingsCase> settingsCases()
+{
     auto padded = properties ("150");
     padded.setSize (4096, true);
     juce::MemoryBlock overSized (properties ("150"));
@@ -324,15 +345,15 @@ TEST (UiRescaleSettings, OnlyAPlainStoredTableSizeIsTaken)
     std::memset (static_cast<char*> (padded.getData()) + properties ("150").getSize(), ' ', 4096 - properties ("150").getSize());
     std::memset (static_cast<char*> (overSized.getData()) + properties ("150").getSize(), ' ', 4097 - properties ("150").getSize());
 
-    struct Case
+    const juce::MemoryBlock utf8Mark ("\xef\xbb\xbf", 3);
+    juce::MemoryBlock utf16Text ("\xff\xfe", 2);
+    for (auto c : propertiesText ("75"))
     {
-        const char* what;
-        FileKind kind;
-        juce::MemoryBlock bytes;
-        int percent;
-    };
+        const char pair[2] = { static_cast<char> (c & 0xff), static_cast<char> ((c >> 8) & 0xff) };
+        utf16Text.append (pair, 2);
+    }
 
-    const Case cases[] = {
+    return {
         { "75", FileKind::text, properties ("75"), 75 },
         { "150", FileKind::text, properties ("150"), 150 },
         { "200", FileKind::text, properties ("200"), 200 },
@@ -354,17 +375,57 @@ TEST (UiRescaleSettings, OnlyAPlainStoredTableSizeIsTaken)
           bytesOf ("<!DOCTYPE PROPERTIES [<!ENTITY p \"150\">]><PROPERTIES><VALUE name=\"percent\" val=\"&p;\"/></PROPERTIES>"), 100 },
         { "not XML", FileKind::text, bytesOf ("percent=150"), 100 },
         { "invalid UTF-8", FileKind::text, juce::MemoryBlock ("<PROPERTIES>\xff\xfe</PROPERTIES>", 27), 100 },
+        // JUCE's own reader loops forever on this one and steps past the end of the next two.
+        { "processing instruction followed by text", FileKind::text, bytesOf ("<PROPERTIES><?x?>a</PROPERTIES>"), 100 },
+        { "processing instruction followed by text after the value", FileKind::text,
+          bytesOf ("<PROPERTIES><VALUE name=\"percent\" val=\"150\"/><?x?>a</PROPERTIES>"), 100 },
+        { "cut hexadecimal reference", FileKind::text, bytesOf ("<PROPERTIES><VALUE name=\"percent\" val=\"&#x31"), 100 },
+        { "cut hexadecimal reference in the value", FileKind::text,
+          bytesOf ("<PROPERTIES><VALUE name=\"percent\" val=\"150\"/>&#x31"), 100 },
+        { "UTF-8 byte order mark", FileKind::text, joined (utf8Mark, properties ("150")), 150 },
+        { "UTF-8 byte order mark alone", FileKind::text, utf8Mark, 100 },
+        { "two UTF-8 byte order marks", FileKind::text, joined (utf8Mark, joined (utf8Mark, properties ("150"))), 100 },
+        { "UTF-16 with its byte order mark", FileKind::text, utf16Text, 75 },
     };
+}
+} // namespace
 
+TEST (UiRescaleSettings, OnlyAPlainStoredTableSizeIsTaken)
+{
     ScopedAppDataFolder appData;
     const auto file = nvxRescale::getSettingsFile ("Rescale-VANTORELLI");
     EXPECT_EQ (file.getFileName(), "Rescale-VANTORELLI.settings");
     EXPECT_EQ (file.getParentDirectory().getFileName(), "Norvix");
 
-    for (const auto& c : cases)
+    for (const auto& c : settingsCases())
     {
         makeFileOfKind (file, c.kind, c.bytes);
+        const HangGuard guard (c.what);
         EXPECT_EQ (nvxRescale::readSavedPercent (file), c.percent) << c.what;
+    }
+}
+
+// The window reads the settings file as it opens: with any file in place it opens, at the size
+// the file gives.
+TEST (UiRescaleSettings, TheWindowOpensWithEverySettingsFile)
+{
+    ScopedAppDataFolder appData;
+    const auto file = nvxRescale::getSettingsFile ("Rescale-VANTORELLI");
+    VantorelliAudioProcessor processor;
+    ScopedDisplay display ({ 0, 0, 1920, 1200 });
+
+    for (const auto& c : settingsCases())
+    {
+        makeFileOfKind (file, c.kind, c.bytes);
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        {
+            const HangGuard guard (c.what);
+            editor.reset (processor.createEditor());
+        }
+        ASSERT_NE (editor, nullptr) << c.what;
+        EXPECT_EQ (editor->getWidth(), nvxRescale::scaledSize (baseW, c.percent)) << c.what;
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
     }
 }
 

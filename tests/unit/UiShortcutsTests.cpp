@@ -156,6 +156,12 @@ TEST (UiShortcutPref, ReadsOnlyExactlyOneDigitAndALineFeed)
         { "huge", FileKind::text, juce::MemoryBlock (1 << 20, true), false, 1 },
         { "folder", FileKind::folder, {}, false, 1 },
         { "FIFO", FileKind::fifo, {}, false, 1 },
+        // The file is two bytes, never a document: what hangs or misleads an XML reader is refused.
+        { "byte order mark before the digit", FileKind::text, bytesOf ("\xef\xbb\xbf" "1\n"), false, 1 },
+        { "UTF-16 byte order mark", FileKind::text, juce::MemoryBlock ("\xff\xfe" "1\0\n\0", 6), false, 1 },
+        { "processing instruction followed by text", FileKind::text, bytesOf ("<?x?>a"), false, 1 },
+        { "cut hexadecimal reference", FileKind::text, bytesOf ("&#x31"), false, 1 },
+        { "reference to the digit", FileKind::text, bytesOf ("&#49;\n"), false, 1 },
     };
 
     ScopedAppDataFolder appData;

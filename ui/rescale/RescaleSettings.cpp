@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFileWriter.h"
 #include "platform/Platform.h"
+#include "platform/SafeXml.h"
 
 #include <algorithm>
 
@@ -12,23 +13,12 @@ namespace
 // The settings file holds one short value; anything larger was not written by the plug-in.
 constexpr size_t maxSettingsBytes = 4096;
 
-// The document the plug-in writes, read strictly: plain UTF-8 without NUL bytes and without
-// declarations (a DOCTYPE could make the parser expand entities), a PROPERTIES root and a
-// VALUE named "percent" whose text is exactly one of the table's sizes.
+// The document the plug-in writes, read strictly through the safe XML reader (plain UTF-8 or
+// UTF-16 text, a byte order mark allowed, no declarations and nothing its parser hangs on): a
+// PROPERTIES root and a VALUE named "percent" whose text is exactly one of the table's sizes.
 int parsePercent (const juce::MemoryBlock& bytes)
 {
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = bytes.getSize();
-
-    if (size == 0 || std::find (data, data + size, '\0') != data + size
-        || ! juce::CharPointer_UTF8::isValidString (data, static_cast<int> (size)))
-        return defaultPercent;
-
-    const auto text = juce::String::fromUTF8 (data, static_cast<int> (size));
-    if (text.contains ("<!"))
-        return defaultPercent;
-
-    const auto xml = juce::XmlDocument::parse (text);
+    const auto xml = vantorelli::parseXmlText (vantorelli::textFromFileData (bytes));
     if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
         return defaultPercent;
 

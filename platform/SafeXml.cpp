@@ -1,4 +1,4 @@
-#include "processor/SafeXml.h"
+#include "platform/SafeXml.h"
 
 #include "platform/Platform.h"
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace norvix::platform
+{
+enum class WriteResult
+{
+    ok,
+    folderUnavailable, // the folder could not be opened or created
+    accessDenied,      // the folder or the existing file may not be written
+    openFailed,        // no temporary file could be made
+    writeFailed,       // the bytes did not all reach the temporary file
+    replaceFailed      // the finished file could not take the entry's place (a folder there, say)
+};
+
+// A folder below a root, opened one name at a time and held open. Every file operation acts
+// relative to this very folder: once it is open, no folder on the way can be swapped for a link
+// that leads the operation elsewhere, however the folders change meanwhile.
+class ContainedFolder
+{
+public:
+    // Opens the root (wherever its own path leads), then each name of relativePath ('/'
+    // separated, may be empty) below it, never through a link. With createMissing, a missing
+    // folder on the way (the root included) is created first.
+    ContainedFolder (const juce::File& root, const juce::String& relativePath, bool createMissing);
+    ~ContainedFolder();
+
+    bool isOpen() const noexcept;
+
+    // Reads a regular file of this folder of at most maxBytes; a link in its place is not followed.
+    ReadResult readFile (const juce::String& name, size_t maxBytes, juce::MemoryBlock& data) const;
+
+    // Replaces the entry through a temporary file of this folder that only a complete write moves
+    // into place, so the entry is always the old file or the whole new one. Each writer makes its
+    // own temporary file; a folder in the entry's place is never replaced; an existing file is
+    // replaced only when it may be written.
+    WriteResult writeFile (const juce::String& name, const void* data, size_t size) const;
+
+    // Removes a file or link of this folder, never a folder. True when the entry is gone.
+    bool deleteFile (const juce::String& name) const;
+
+    // Removes the temporary files that an interrupted write left in this folder and its
+    // subfolders (links not followed, at most maxDepth levels down). A temporary file that a
+    // writer still holds is left alone. Returns how many were removed.
+    int removeStaleTemporaryFiles (int maxDepth) const;
+
+    // Whether a name is one of the temporary names writeFile makes.
+    static bool isTemporaryName (const juce::String& name);
+
+private:
+   #if JUCE_WINDOWS
+    juce::File path;
+   #else
+    int fd = -1;
+   #endif
+
+    JUCE_DECLARE_NON_COPYABLE (ContainedFolder)
+};
+
+// Test seam: called with each folder's path right after it was opened and before anything acts
+// in it, so a test can change the folders exactly between the check and the action. An empty
+// function removes it. Install it before the folders are used.
+void setFolderOpenedHook (std::function<void (const juce::File&)> hook);
+} // namespace norvix::platform
