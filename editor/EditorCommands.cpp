@@ -175,7 +175,6 @@ void VantorelliAudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         tuning.setDeltaEnabled (deltaButton.getToggleState());
         deltaButton.setToggleState (tuning.isDeltaEnabled(), juce::dontSendNotification);
-        vantorelliProcessor.notifyHostOfStateChange();
     }
     else if (button == &slotAButton || button == &slotBButton)
     {

@@ -102,7 +102,7 @@ TEST (HostedSavedStateChange, EachUserActionTellsTheHostOnceAndNothingElseDoes)
             { "load a preset holding the live values", [&] { window.click (nextPreset); }, 1 },
             { "open the extra panel", [&] { window.click (extraPanelToggle); }, 1 },
             { "step Oversampling", [&] { window.click (oversampling); }, 1 },
-            { "switch DELTA", [&] { window.click (delta); }, 1 },
+            { "switch DELTA (a listening aid, not saved)", [&] { window.click (delta); }, 0 },
             { "close the extra panel", [&] { window.click (extraPanelToggle); }, 1 },
             { "open the info panel", [&] { window.click (logo); }, 0 },
             { "switch the shortcuts", [&] { window.click (shortcuts); }, 1 },
