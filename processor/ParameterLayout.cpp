@@ -2,12 +2,50 @@
 
 #include "processor/ParameterText.h"
 
+#include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace vantorelli
 {
 namespace
 {
+    // Every value reaches a parameter through its setValue, whoever sends it: the host, a
+    // control, a restored state. JUCE clamps what lies out of range but keeps NaN (and the
+    // switch keeps anything), so each parameter mends its value right after it was set, before
+    // any listener reads it: NaN keeps the last sound value (at first the default), anything
+    // else is clamped to the normalised range. (A choice never holds NaN: JUCE's choice range
+    // already turns it into the first choice.)
+    template <typename Base, typename Changed>
+    class SanitisedParameter final : public Base
+    {
+    public:
+        template <typename... Args>
+        explicit SanitisedParameter (Args&&... args)
+            : Base (std::forward<Args> (args)...), lastSound (parameter().getDefaultValue())
+        {
+        }
+
+    protected:
+        void valueChanged (Changed) override
+        {
+            auto& p = parameter();
+            const auto current = p.getValue();
+
+            if (std::isnan (current))
+                p.setValue (lastSound.load (std::memory_order_relaxed));
+            else if (current < 0.0f || current > 1.0f)
+                p.setValue (juce::jlimit (0.0f, 1.0f, current));
+            else
+                lastSound.store (current, std::memory_order_relaxed);
+        }
+
+    private:
+        juce::AudioProcessorParameter& parameter() noexcept { return *this; }
+
+        std::atomic<float> lastSound;
+    };
+
     float clampf (float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
     juce::NormalisableRange<float> makeRemappedRange (float start, float end,
@@ -107,9 +145,9 @@ juce::NormalisableRange<float> makeLpfRange()     { return makeRemappedRange (5.
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using Float = juce::AudioParameterFloat;
-    using Choice = juce::AudioParameterChoice;
-    using Bool = juce::AudioParameterBool;
+    using Float = SanitisedParameter<juce::AudioParameterFloat, float>;
+    using Choice = SanitisedParameter<juce::AudioParameterChoice, int>;
+    using Bool = SanitisedParameter<juce::AudioParameterBool, bool>;
     using FloatAttributes = juce::AudioParameterFloatAttributes;
 
     const auto id = [] (const char* name) { return juce::ParameterID { name, 0 }; };
