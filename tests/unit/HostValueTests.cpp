@@ -43,6 +43,8 @@ struct ParameterAndValue
     HostValueCase value;
 };
 
+void PrintTo (const ParameterAndValue& c, std::ostream* os) { *os << c.id << " " << c.value.name; }
+
 std::vector<ParameterAndValue> allCombinations()
 {
     std::vector<ParameterAndValue> combinations;

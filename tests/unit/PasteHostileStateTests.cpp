@@ -97,11 +97,12 @@ TEST_P (PasteHostileStateTest, PasteMeetsTheHostChunkChecks)
     putOnClipboard (slot);
     const bool pastedA = editor->pasteStateFromClipboard (0);
     const bool pastedB = editor->pasteStateFromClipboard (1);
-    pumpMessages (100);
 
+    // Checked before the editor reacts: a control holding NaN would keep its window busy for ever.
+    ASSERT_TRUE (parametersAreValid (processor.parameters));
     EXPECT_EQ (pastedA, expected.has_value());
     EXPECT_EQ (pastedB, expected.has_value());
-    EXPECT_TRUE (parametersAreValid (processor.parameters));
+    pumpMessages (100);
 
     if (expected.has_value())
     {

@@ -24,6 +24,8 @@ struct WorkCase
     bool accepted;
 };
 
+void PrintTo (const WorkCase& c, std::ostream* os) { *os << c.name; }
+
 juce::String chunkWithRootAttribute (const juce::String& value)
 {
     return "<VantorelliState presetAPath=\"" + value + "\"><STATE_A>AAAA</STATE_A></VantorelliState>";
