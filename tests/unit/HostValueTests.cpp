@@ -1,5 +1,6 @@
 #include "common/ParameterIds.h"
 #include "processor/PresetSaving.h"
+#include "tests/unit/HostValueCases.h"
 #include "tests/unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,36 +12,15 @@
 
 using namespace vantorelli::test;
 
-// Values a broken automation lane or controller script may send, for every parameter: the
-// parameter keeps a sound value, and nothing unsound reaches the audio, the slots, a preset or
-// the saved state.
+// Each host value of the table, for every parameter: the parameter keeps a sound value, and
+// nothing unsound reaches the audio, the slots, a preset or the saved state.
 
 namespace
 {
-struct HostValueCase
-{
-    const char* name;
-    float sent;     // normalised value the host sends
-    float expected; // normalised value the parameter then holds; NaN: the value it held before
-};
-
-constexpr float keepsValue = std::numeric_limits<float>::quiet_NaN();
-
-const HostValueCase hostValueCases[] {
-    { "NaN", std::numeric_limits<float>::quiet_NaN(), keepsValue },
-    { "negative NaN", -std::numeric_limits<float>::quiet_NaN(), keepsValue },
-    { "plus infinity", std::numeric_limits<float>::infinity(), 1.0f },
-    { "minus infinity", -std::numeric_limits<float>::infinity(), 0.0f },
-    { "above the range", 2.5f, 1.0f },
-    { "below the range", -0.75f, 0.0f },
-    { "largest float", std::numeric_limits<float>::max(), 1.0f },
-    { "lowest float", std::numeric_limits<float>::lowest(), 0.0f },
-};
-
 struct ParameterAndValue
 {
     const char* id;
-    HostValueCase value;
+    vantorelli::test::HostValueCase value;
 };
 
 void PrintTo (const ParameterAndValue& c, std::ostream* os) { *os << c.id << " " << c.value.name; }
@@ -73,17 +53,6 @@ float soundValueFor (juce::RangedAudioParameter& parameter)
     return parameter.getDefaultValue() < 0.5f ? 0.6f : 0.4f;
 }
 
-// JUCE's choice range turns NaN into the first choice before any code of the plug-in sees it.
-bool isChoice (const juce::AudioProcessorParameter& parameter)
-{
-    return dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr;
-}
-
-float valueAfterNaN (const juce::AudioProcessorParameter& parameter, float held)
-{
-    return isChoice (parameter) ? 0.0f : held;
-}
-
 bool sampleIsSound (float sample) { return std::isfinite (sample) && std::abs (sample) <= 64.0f; }
 
 class HostValueTest : public ::testing::TestWithParam<ParameterAndValue>
@@ -109,7 +78,7 @@ TEST_P (HostValueTest, ParameterKeepsASoundValueThroughAudioSlotsPresetAndState)
 
     parameter->setValueNotifyingHost (c.value.sent);
 
-    const auto expected = std::isnan (c.value.expected) ? valueAfterNaN (*parameter, before) : c.value.expected;
+    const auto expected = std::isnan (c.value.expected) ? (isChoiceId (c.id) ? 0.0f : before) : c.value.expected;
     EXPECT_EQ (parameter->getValue(), expected);
     EXPECT_TRUE (parametersAreValid (processor.parameters));
 
@@ -172,9 +141,10 @@ TEST (HostValue, NaNBeforeAnySoundValueGivesTheDefault)
     ScopedAppDataFolder appData;
     VantorelliAudioProcessor processor;
 
-    for (auto* parameter : processor.getParameters())
+    for (const auto* id : vantorelli::kTrackedParameterIds)
     {
+        auto* parameter = processor.parameters.getParameter (id);
         parameter->setValue (std::numeric_limits<float>::quiet_NaN());
-        EXPECT_EQ (parameter->getValue(), valueAfterNaN (*parameter, parameter->getDefaultValue())) << parameter->getName (64);
+        EXPECT_EQ (parameter->getValue(), isChoiceId (id) ? 0.0f : parameter->getDefaultValue()) << id;
     }
 }
