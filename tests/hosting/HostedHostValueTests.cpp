@@ -1,6 +1,7 @@
 #include "common/ParameterIds.h"
 #include "tests/hosting/HostingSupport.h"
 #include "tests/unit/HostValueCases.h"
+#include "tests/unit/HostileStateCases.h"
 
 #include "tools/render/host/MessagePump.h"
 #include "tools/render/host/ParameterAssignment.h"
@@ -20,15 +21,6 @@ namespace
     class HostedHostValueTest : public ::testing::TestWithParam<HostValueCase>
     {
     };
-
-    float soundValueFor (const juce::AudioProcessorParameter& parameter)
-    {
-        const auto steps = parameter.getNumSteps();
-        if (steps > 1 && steps < 100)
-            return parameter.getDefaultValue() < 0.5f ? 1.0f : 0.0f;
-
-        return parameter.getDefaultValue() < 0.5f ? 0.6f : 0.4f;
-    }
 
     void process (juce::AudioPluginInstance& plugin, int blocks)
     {
@@ -106,13 +98,6 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Table, HostedHostValueTest, ::testing::ValuesIn (hostValueCases),
-                              [] (const auto& testInfo)
-                              {
-                                  std::string name (testInfo.param.name);
-                                  for (auto& ch : name)
-                                      if (! std::isalnum (static_cast<unsigned char> (ch)))
-                                          ch = '_';
-                                  return name;
-                              });
+                              [] (const auto& testInfo) { return hostile::testNameFrom (testInfo.param.name); });
 } // namespace
 } // namespace vantorelli::test

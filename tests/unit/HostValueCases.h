@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -28,6 +30,16 @@ inline const HostValueCase hostValueCases[] {
     { "largest float", std::numeric_limits<float>::max(), 1.0f },
     { "lowest float", std::numeric_limits<float>::lowest(), 0.0f },
 };
+
+// A sound value away from the default and the range ends, so that both "kept" and "clamped" show.
+inline float soundValueFor (const juce::AudioProcessorParameter& parameter)
+{
+    const auto steps = parameter.getNumSteps();
+    if (steps > 1 && steps < 100)
+        return parameter.getDefaultValue() < 0.5f ? 1.0f : 0.0f;
+
+    return parameter.getDefaultValue() < 0.5f ? 0.6f : 0.4f;
+}
 
 inline void PrintTo (const HostValueCase& c, std::ostream* os) { *os << c.name; }
 

@@ -1,6 +1,7 @@
 #include "common/ParameterIds.h"
 #include "processor/PresetSaving.h"
 #include "tests/unit/HostValueCases.h"
+#include "tests/unit/HostileStateCases.h"
 #include "tests/unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,24 +35,6 @@ std::vector<ParameterAndValue> allCombinations()
     return combinations;
 }
 
-std::string caseName (const ParameterAndValue& c)
-{
-    std::string name = std::string (c.id) + "_" + c.value.name;
-    for (auto& ch : name)
-        if (! std::isalnum (static_cast<unsigned char> (ch)))
-            ch = '_';
-    return name;
-}
-
-// A sound value away from the default and the range ends, so that both "kept" and "clamped" show.
-float soundValueFor (juce::RangedAudioParameter& parameter)
-{
-    const auto steps = parameter.getNumSteps();
-    if (steps > 1 && steps < 100)
-        return parameter.getDefaultValue() < 0.5f ? 1.0f : 0.0f;
-
-    return parameter.getDefaultValue() < 0.5f ? 0.6f : 0.4f;
-}
 
 bool sampleIsSound (float sample) { return std::isfinite (sample) && std::abs (sample) <= 64.0f; }
 
@@ -134,7 +117,7 @@ TEST_P (HostValueTest, ParameterKeepsASoundValueThroughAudioSlotsPresetAndState)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, HostValueTest, ::testing::ValuesIn (allCombinations()),
-                          [] (const auto& testInfo) { return caseName (testInfo.param); });
+                          [] (const auto& testInfo) { return hostile::testNameFrom (std::string (testInfo.param.id) + "_" + testInfo.param.value.name); });
 
 TEST (HostValue, NaNBeforeAnySoundValueGivesTheDefault)
 {

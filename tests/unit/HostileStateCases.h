@@ -55,13 +55,16 @@ struct Case
 
 inline void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
 
-inline std::string testName (const Case& c)
+// A case's description as a test name: letters and digits kept, anything else '_'.
+inline std::string testNameFrom (const std::string& description)
 {
     std::string name;
-    for (const char* p = c.name; *p != 0; ++p)
-        name += std::isalnum (static_cast<unsigned char> (*p)) ? *p : '_';
+    for (const auto c : description)
+        name += std::isalnum (static_cast<unsigned char> (c)) ? c : '_';
     return name;
 }
+
+inline std::string testName (const Case& c) { return testNameFrom (c.name); }
 
 //==============================================================================
 inline juce::String param (const juce::String& id, const juce::String& value, const juce::String& extra = {})

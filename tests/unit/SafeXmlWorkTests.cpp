@@ -79,14 +79,7 @@ TEST_P (SafeXmlWorkTest, WorkGrowsWithTheDocumentNotItsSquare)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SafeXmlWorkTest, ::testing::ValuesIn (workCases),
-                          [] (const auto& testInfo)
-                          {
-                              std::string name (testInfo.param.name);
-                              for (auto& ch : name)
-                                  if (! std::isalnum (static_cast<unsigned char> (ch)))
-                                      ch = '_';
-                              return name;
-                          });
+                          [] (const auto& testInfo) { return hostile::testNameFrom (testInfo.param.name); });
 
 // The largest root the writer makes: four keys of the longest length, every byte written as the
 // longest reference, '=' and single quotes left as they are. The reader takes it.
