@@ -59,7 +59,7 @@ namespace
                 ASSERT_NE (parameter, nullptr) << id;
                 const auto sound = soundValueFor (*parameter);
                 parameter->setValue (sound);
-                expected[id] = std::isnan (c.expected) ? (isChoiceId (id) ? 0.0f : sound) : c.expected;
+                expected[id] = std::isnan (c.expected) ? sound : c.expected;
             }
             process (plugin, 2);
 

@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstring>
 #include <limits>
 #include <ostream>
 
@@ -42,13 +41,4 @@ inline float soundValueFor (const juce::AudioProcessorParameter& parameter)
 }
 
 inline void PrintTo (const HostValueCase& c, std::ostream* os) { *os << c.name; }
-
-// JUCE's choice range turns NaN into the first choice before any code of the plug-in sees it.
-inline bool isChoiceId (const char* id)
-{
-    for (const auto* choice : { "ClipMode", "Oversampling", "DualMono", "MSPostClip", "SafeLimiterMode" })
-        if (std::strcmp (id, choice) == 0)
-            return true;
-    return false;
-}
 } // namespace vantorelli::test

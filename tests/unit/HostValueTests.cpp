@@ -61,7 +61,7 @@ TEST_P (HostValueTest, ParameterKeepsASoundValueThroughAudioSlotsPresetAndState)
 
     parameter->setValueNotifyingHost (c.value.sent);
 
-    const auto expected = std::isnan (c.value.expected) ? (isChoiceId (c.id) ? 0.0f : before) : c.value.expected;
+    const auto expected = std::isnan (c.value.expected) ? before : c.value.expected;
     EXPECT_EQ (parameter->getValue(), expected);
     EXPECT_TRUE (parametersAreValid (processor.parameters));
 
@@ -128,6 +128,6 @@ TEST (HostValue, NaNBeforeAnySoundValueGivesTheDefault)
     {
         auto* parameter = processor.parameters.getParameter (id);
         parameter->setValue (std::numeric_limits<float>::quiet_NaN());
-        EXPECT_EQ (parameter->getValue(), isChoiceId (id) ? 0.0f : parameter->getDefaultValue()) << id;
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
     }
 }
