@@ -87,7 +87,7 @@ TEST (SafeXmlWork, LargestWrittenKeysAreAccepted)
 {
     constexpr int longestKeyBytes = 2299;
 
-    for (const auto* fill : { "\"", "&", "='" })
+    for (const auto* fill : { "\"", "&", "=", "='" })
     {
         juce::XmlElement root ("VantorelliState");
         const auto key = hostile::repeated (fill, longestKeyBytes / static_cast<int> (std::strlen (fill)));
