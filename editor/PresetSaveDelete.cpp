@@ -8,6 +8,7 @@
 
 #include "processor/PresetLibrary.h"
 #include "processor/PresetSaving.h"
+#include "ui/dialog/DialogContents.h"
 #include "ui/dialog/DialogLaunchers.h"
 
 namespace
@@ -180,8 +181,12 @@ void VantorelliAudioProcessorEditor::confirmDeletePreset (const juce::String& ke
     if (destroying)
         return;
 
+    // Cut as the name dialog cuts its text: a name of any length must not hold up the window
+    // while the question is laid out.
+    const auto shownName = name.substring (0, NvxDialog::PresetNameContent::maxNameLength);
+
     EditorPointer self (this);
-    NvxDialog::showConfirm (this, deleteTitle, "Are you sure you want to permanently delete\n\"" + name + "\"?",
+    NvxDialog::showConfirm (this, deleteTitle, "Are you sure you want to permanently delete\n\"" + shownName + "\"?",
                             "Delete", "Cancel", [self, key] (int result)
                             {
                                 if (self != nullptr)

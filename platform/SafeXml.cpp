@@ -18,16 +18,35 @@ namespace
     //   so only the leading XML declaration may be one;
     // - it steps past the end of the text on a hexadecimal character reference cut short by it.
     // - it copies an attribute value once per character reference, and adds every attribute
-    //   name to a process-wide pool, so references and attributes are bounded too;
+    //   name to a process-wide pool, so references, their work and attributes are bounded too.
+    //   A value holds no character of its own quote, so it opened at the last '"' or '\'' before
+    //   a reference: the earlier of the two bounds what the reference costs, without parsing.
     bool isSafeToParse (const juce::String& text)
     {
         int markup = 0, references = 0, assignments = 0;
-        for (auto c : text)
+        juce::int64 position = 0, lastDoubleQuote = -1, lastSingleQuote = -1, referenceWork = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++position)
         {
-            if ((c == '<' && ++markup > maxXmlMarkupCount)
-                || (c == '&' && ++references > maxXmlReferenceCount)
-                || (c == '=' && ++assignments > maxXmlAttributeCount))
+            const auto c = p.getAndAdvance();
+
+            if (c == '"')
+                lastDoubleQuote = position;
+            else if (c == '\'')
+                lastSingleQuote = position;
+            else if ((c == '<' && ++markup > maxXmlMarkupCount) || (c == '=' && ++assignments > maxXmlAttributeCount))
                 return false;
+            else if (c == '&')
+            {
+                if (++references > maxXmlReferenceCount)
+                    return false;
+
+                const auto opened = lastDoubleQuote < 0 ? lastSingleQuote
+                                  : lastSingleQuote < 0 ? lastDoubleQuote
+                                                        : std::min (lastDoubleQuote, lastSingleQuote);
+                if (opened >= 0 && (referenceWork += position - opened) > maxXmlReferenceWork)
+                    return false;
+            }
         }
 
         if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))

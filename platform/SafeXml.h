@@ -19,14 +19,25 @@ inline constexpr size_t maxBinaryXmlBytes = 2 * 1024 * 1024;
 // Most markup ('<' characters) accepted in one document; real presets and chunks hold under 20.
 inline constexpr int maxXmlMarkupCount = 256;
 
-// Most character references ('&') in one document. JUCE's reader grows an attribute value by
-// copying it for every reference, so their number must stay small; real documents hold a few,
-// in preset names.
-inline constexpr int maxXmlReferenceCount = 256;
+// The caps below are sized for the largest state the plug-in itself writes: a host chunk whose
+// two slots both hold the longest preset key a presets folder can list (eight folders and a file
+// name, 255 bytes each, so 2,299 bytes), each key written twice, with every byte of it escaped
+// at worst (a '"' as "&quot;"). That comes to under 64 KB of text, 9,196 references and as many
+// '=' characters inside values.
 
-// Most '=' characters (an upper bound on attributes) in one document; real chunks hold under 50.
-// Every new attribute name enters JUCE's process-wide string pool, at a cost that grows with it.
-inline constexpr int maxXmlAttributeCount = 1024;
+// Most character references ('&') in one document.
+inline constexpr int maxXmlReferenceCount = 10 * 1024;
+
+// Most work JUCE's reader may spend on references inside attribute values. It copies the value
+// read so far for every reference, so a reference costs as much as the distance back to the
+// quote that may have opened its value; this caps the sum of those distances. The writer's
+// largest state needs under 64 M; a reference at the end of a 2 MB value costs 2 M on its own.
+inline constexpr juce::int64 maxXmlReferenceWork = juce::int64 { 64 } * 1024 * 1024;
+
+// Most '=' characters (an upper bound on attributes) in one document; real chunks hold under 50
+// outside values, and preset keys may hold the rest. Every new attribute name enters JUCE's
+// process-wide string pool, at a cost that grows with it.
+inline constexpr int maxXmlAttributeCount = 10 * 1024;
 
 // Parses XML text, refusing document type declarations, stray processing instructions, more
 // markup, references or attributes than any of the plug-in's formats holds, and elements that

@@ -121,17 +121,8 @@ VantorelliAudioProcessor::RestoredSlot VantorelliAudioProcessor::readRestoredSlo
             return restored;
     }
 
-    if (! vantorelli::validatePresetXml (*slotXml, parameters, { vantorelli::legacyClipperId }))
-        return restored;
-
-    vantorelli::normaliseParameterXmlTags (*slotXml, parameters);
-
-    auto tree = vantorelli::treeFromXml (*slotXml);
-    if (! vantorelli::sanitiseStateTree (tree, parameters, { bypassId }))
-        return restored;
-
-    stripSlotOnlyProperties (tree);
-    if (! storeSlotStateTree (tree, restored.slotBlob))
+    const auto tree = sanitisedSlotTree (*slotXml);
+    if (! tree.isValid() || ! storeSlotStateTree (tree, restored.slotBlob))
         return restored;
 
     restored.tree = tree;

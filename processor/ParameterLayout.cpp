@@ -2,12 +2,72 @@
 
 #include "processor/ParameterText.h"
 
+#include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace vantorelli
 {
 namespace
 {
+    // Every value reaches a parameter through its setValue, whoever sends it: the host, a
+    // control, a restored state. JUCE clamps what lies out of range but keeps NaN (and the
+    // switch keeps anything), so each parameter mends its value right after it was set, before
+    // any listener reads it: NaN keeps the last sound value (at first the default), anything
+    // else is clamped to the normalised range.
+    template <typename Base, typename Changed>
+    class SanitisedParameter final : public Base
+    {
+    public:
+        template <typename... Args>
+        explicit SanitisedParameter (Args&&... args)
+            : Base (std::forward<Args> (args)...), lastSound (parameter().getDefaultValue())
+        {
+        }
+
+    protected:
+        void valueChanged (Changed) override
+        {
+            auto& p = parameter();
+            const auto current = p.getValue();
+
+            if (std::isnan (current))
+                p.setValue (lastSound.load (std::memory_order_relaxed));
+            else if (current < 0.0f || current > 1.0f)
+                p.setValue (juce::jlimit (0.0f, 1.0f, current));
+            else
+                lastSound.store (current, std::memory_order_relaxed);
+        }
+
+    private:
+        juce::AudioProcessorParameter& parameter() noexcept { return *this; }
+
+        std::atomic<float> lastSound;
+    };
+
+    // JUCE's choice range turns NaN into the first choice before any hook could see it, so a
+    // choice reads its value through a range of its own: the same steps, with NaN mapped to the
+    // choice it holds.
+    class ChoiceKeepingItsIndex final : public juce::AudioParameterChoice
+    {
+    public:
+        template <typename... Args>
+        explicit ChoiceKeepingItsIndex (Args&&... args)
+            : juce::AudioParameterChoice (std::forward<Args> (args)...),
+              keepingRange (0.0f, static_cast<float> (choices.size() - 1),
+                            [this] (float, float end, float x) { return std::isnan (x) ? static_cast<float> (getIndex()) : juce::jlimit (0.0f, end, x * end); },
+                            [] (float, float end, float v) { return juce::jlimit (0.0f, 1.0f, v / end); },
+                            [] (float start, float end, float v) { return static_cast<float> (juce::roundToInt (juce::jlimit (start, end, v))); })
+        {
+            keepingRange.interval = 1.0f;
+        }
+
+        const juce::NormalisableRange<float>& getNormalisableRange() const override { return keepingRange; }
+
+    private:
+        juce::NormalisableRange<float> keepingRange;
+    };
+
     float clampf (float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
     juce::NormalisableRange<float> makeRemappedRange (float start, float end,
@@ -107,9 +167,9 @@ juce::NormalisableRange<float> makeLpfRange()     { return makeRemappedRange (5.
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using Float = juce::AudioParameterFloat;
-    using Choice = juce::AudioParameterChoice;
-    using Bool = juce::AudioParameterBool;
+    using Float = SanitisedParameter<juce::AudioParameterFloat, float>;
+    using Choice = ChoiceKeepingItsIndex;
+    using Bool = SanitisedParameter<juce::AudioParameterBool, bool>;
     using FloatAttributes = juce::AudioParameterFloatAttributes;
 
     const auto id = [] (const char* name) { return juce::ParameterID { name, 0 }; };

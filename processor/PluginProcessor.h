@@ -117,7 +117,7 @@ public:
     bool resetSlotToDefault (int slot);
     bool setSlotState (int slot, const juce::MemoryBlock& blob);
     bool getSlotState (int slot, juce::MemoryBlock& out);
-    bool isValidSlotState (const juce::MemoryBlock& blob) const;
+    bool isValidSlotState (const juce::MemoryBlock& blob);
     bool applySlotState (const juce::MemoryBlock& blob);
     bool isStateALive() const noexcept { return isStateA.load (std::memory_order_relaxed); }
 
@@ -135,6 +135,14 @@ public:
     static bool decodeBaselineBlobStrict (const juce::MemoryBlock& blob, float values[vantorelli::numTrackedParameters]);
     void getSlotBaselineValues (int slot, std::vector<float>& out);
     bool slotHasBaseline (int slot);
+    // Longest preset key the plug-in itself makes: its listing goes eight folders deep below
+    // the presets root, and a file system takes names of at most 255 bytes (the file's own
+    // including ".nvx"). A longer key from outside (a host chunk, a paste) names no preset this
+    // plug-in could have listed or saved, and is treated as missing.
+    static constexpr int maxPresetKeyBytes = PresetLibrary::maxListingDepth * (255 + 1) + 255 - 4;
+    static bool isKeyWithinBound (const juce::String& key) noexcept;
+
+    // Stores the slot's key; a key longer than maxPresetKeyBytes is stored as none.
     void setSlotPresetKey (int slot, const juce::String& key);
     juce::String getSlotPresetKey (int slot);
     void clearSlotPresetKey (int slot) { setSlotPresetKey (slot, {}); }
@@ -189,7 +197,10 @@ private:
     };
 
     RestoredSlot readRestoredSlot (const juce::XmlElement& root, bool legacy, int slot);
-    juce::ValueTree parseSlotBlob (const juce::MemoryBlock& blob) const;
+    juce::ValueTree parseSlotBlob (const juce::MemoryBlock& blob);
+    // A slot's parameters as the host chunk's checks accept them (values clamped and snapped,
+    // unknown attributes dropped), or an invalid tree when the slot is refused.
+    juce::ValueTree sanitisedSlotTree (juce::XmlElement& xml);
     bool applyBlobCore (const juce::MemoryBlock& blob);
     void switchToSlot (int target);
     void captureBothSlots();

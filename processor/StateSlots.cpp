@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/BaselineBlob.h"
+#include "processor/PresetFiles.h"
 #include "platform/SafeXml.h"
 
 #include <cmath>
@@ -91,7 +92,24 @@ bool VantorelliAudioProcessor::storeSlotStateTree (const juce::ValueTree& tree, 
     return ! out.isEmpty();
 }
 
-juce::ValueTree VantorelliAudioProcessor::parseSlotBlob (const juce::MemoryBlock& blob) const
+juce::ValueTree VantorelliAudioProcessor::sanitisedSlotTree (juce::XmlElement& xml)
+{
+    if (! vantorelli::validatePresetXml (xml, parameters, { vantorelli::legacyClipperId }))
+        return {};
+
+    vantorelli::normaliseParameterXmlTags (xml, parameters);
+
+    auto tree = vantorelli::treeFromXml (xml);
+    if (! vantorelli::sanitiseStateTree (tree, parameters, { bypassId }))
+        return {};
+
+    stripSlotOnlyProperties (tree);
+    return tree;
+}
+
+// Every slot blob is read as outside input: a pasted one may come from another instance, or
+// from anything that wrote into the clipboard, and must pass the host chunk's checks.
+juce::ValueTree VantorelliAudioProcessor::parseSlotBlob (const juce::MemoryBlock& blob)
 {
     if (blob.isEmpty())
         return {};
@@ -100,11 +118,10 @@ juce::ValueTree VantorelliAudioProcessor::parseSlotBlob (const juce::MemoryBlock
     if (xml == nullptr)
         return {};
 
-    auto tree = vantorelli::treeFromXml (*xml);
-    return tree.isValid() && tree.getType() == liveStateType ? tree : juce::ValueTree();
+    return sanitisedSlotTree (*xml);
 }
 
-bool VantorelliAudioProcessor::isValidSlotState (const juce::MemoryBlock& blob) const
+bool VantorelliAudioProcessor::isValidSlotState (const juce::MemoryBlock& blob)
 {
     return parseSlotBlob (blob).isValid();
 }
@@ -411,16 +428,22 @@ bool VantorelliAudioProcessor::slotHasBaseline (int slot)
     return ! slotBaselineBlob[slotIndex (slot)].isEmpty();
 }
 
+bool VantorelliAudioProcessor::isKeyWithinBound (const juce::String& key) noexcept
+{
+    return key.getNumBytesAsUTF8() <= static_cast<size_t> (maxPresetKeyBytes);
+}
+
 void VantorelliAudioProcessor::setSlotPresetKey (int slot, const juce::String& key)
 {
     const juce::ScopedLock sl (stateLock);
+    const auto bounded = isKeyWithinBound (key) ? key : juce::String();
     bool changed = false;
 
     {
         const vantorelli::ScopedSlotSpinLock spin (slotInfoSpinLock);
         auto& stored = slotPresetKey[slotIndex (slot)];
-        changed = stored != key;
-        stored = key;
+        changed = stored != bounded;
+        stored = bounded;
     }
 
     if (changed)
@@ -441,7 +464,7 @@ void VantorelliAudioProcessor::setSlotPresetAndBaseline (int slot, const juce::S
     const auto s = static_cast<int> (slotIndex (slot));
     const juce::String defaultKey (PresetLibrary::defaultPresetKey);
 
-    auto normalisedKey = PresetLibrary::normalisePresetKey (key);
+    auto normalisedKey = isKeyWithinBound (key) ? PresetLibrary::normalisePresetKey (key) : juce::String();
     if (presetLibrary != nullptr
         && (normalisedKey.isEmpty() || ! presetLibrary->resolvePresetFile (normalisedKey).existsAsFile()))
         normalisedKey = defaultKey;

@@ -55,7 +55,7 @@ namespace
         juce::MemoryBlock written;
 
         {
-            const hostile::Deadline deadline (sandbox.appData, hostile::caseDeadline);
+            const hostile::PipeReaderWatch pipes (sandbox.appData);
             {
                 const auto loaded = loadBuiltPlugin();
                 ASSERT_TRUE (loaded);
@@ -100,7 +100,7 @@ namespace
                 plugin.getStateInformation (written);
                 plugin.releaseResources();
             }
-            EXPECT_FALSE (deadline.expired()) << "hung";
+            EXPECT_FALSE (pipes.sawReader()) << "read a pipe";
         }
 
         // The host learns of parameter changes the plug-in makes itself (the default preset) only

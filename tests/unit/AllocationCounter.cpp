@@ -22,20 +22,22 @@ namespace
 {
 thread_local int activeCounters = 0;
 thread_local long allocationCount = 0;
+thread_local long long allocatedBytes = 0;
 constexpr int maxCallers = 256;
 thread_local void* callers[maxCallers];
 
-inline void count (void* caller) noexcept
+inline void count (void* caller, std::size_t size) noexcept
 {
     if (activeCounters > 0)
     {
+        allocatedBytes += static_cast<long long> (size);
         if (allocationCount < maxCallers)
             callers[allocationCount] = caller;
         ++allocationCount;
     }
 }
 
-#define VANTORELLI_COUNT_ALLOCATION() count (__builtin_return_address (0))
+#define VANTORELLI_COUNT_ALLOCATION(size) count (__builtin_return_address (0), size)
 
 inline __attribute__ ((always_inline)) void* allocate (std::size_t size)
 {
@@ -57,37 +59,37 @@ extern "C"
 {
 void* malloc (std::size_t size) noexcept
 {
-    VANTORELLI_COUNT_ALLOCATION();
+    VANTORELLI_COUNT_ALLOCATION (size);
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t numElements, std::size_t size) noexcept
 {
-    VANTORELLI_COUNT_ALLOCATION();
+    VANTORELLI_COUNT_ALLOCATION (numElements * size);
     return __libc_calloc (numElements, size);
 }
 
 void* realloc (void* p, std::size_t size) noexcept
 {
-    VANTORELLI_COUNT_ALLOCATION();
+    VANTORELLI_COUNT_ALLOCATION (size);
     return __libc_realloc (p, size);
 }
 
 void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
 {
-    VANTORELLI_COUNT_ALLOCATION();
+    VANTORELLI_COUNT_ALLOCATION (size);
     return __libc_memalign (alignment, size);
 }
 
 void* memalign (std::size_t alignment, std::size_t size) noexcept
 {
-    VANTORELLI_COUNT_ALLOCATION();
+    VANTORELLI_COUNT_ALLOCATION (size);
     return __libc_memalign (alignment, size);
 }
 
 int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
 {
-    VANTORELLI_COUNT_ALLOCATION();
+    VANTORELLI_COUNT_ALLOCATION (size);
     if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
         return 22; // EINVAL
     void* p = __libc_memalign (alignment, size);
@@ -108,7 +110,10 @@ namespace vantorelli::test
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept
 {
     if (activeCounters++ == 0)
+    {
         allocationCount = 0;
+        allocatedBytes = 0;
+    }
 }
 
 ScopedAllocationCounter::~ScopedAllocationCounter()
@@ -119,6 +124,11 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 long ScopedAllocationCounter::getCount() const noexcept
 {
     return allocationCount;
+}
+
+long long ScopedAllocationCounter::getBytes() const noexcept
+{
+    return allocatedBytes;
 }
 
 long ScopedAllocationCounter::countCallers (bool (*predicate) (const void* returnAddress)) const noexcept
@@ -132,20 +142,20 @@ long ScopedAllocationCounter::countCallers (bool (*predicate) (const void* retur
 }
 } // namespace vantorelli::test
 
-void* operator new (std::size_t size) { VANTORELLI_COUNT_ALLOCATION(); return allocate (size); }
-void* operator new[] (std::size_t size) { VANTORELLI_COUNT_ALLOCATION(); return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t alignment) { VANTORELLI_COUNT_ALLOCATION(); return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { VANTORELLI_COUNT_ALLOCATION(); return allocateAligned (size, alignment); }
+void* operator new (std::size_t size) { VANTORELLI_COUNT_ALLOCATION (size); return allocate (size); }
+void* operator new[] (std::size_t size) { VANTORELLI_COUNT_ALLOCATION (size); return allocate (size); }
+void* operator new (std::size_t size, std::align_val_t alignment) { VANTORELLI_COUNT_ALLOCATION (size); return allocateAligned (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment) { VANTORELLI_COUNT_ALLOCATION (size); return allocateAligned (size, alignment); }
 
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    VANTORELLI_COUNT_ALLOCATION();
+    VANTORELLI_COUNT_ALLOCATION (size);
     try { return allocate (size); } catch (...) { return nullptr; }
 }
 
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    VANTORELLI_COUNT_ALLOCATION();
+    VANTORELLI_COUNT_ALLOCATION (size);
     try { return allocate (size); } catch (...) { return nullptr; }
 }
 

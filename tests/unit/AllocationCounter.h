@@ -2,7 +2,7 @@
 
 namespace vantorelli::test
 {
-// Counts the allocations (operator new and the malloc family) made on the current thread while an
+// Counts the allocations, and the bytes they ask for, (operator new and the malloc family) made on the current thread while an
 // instance is alive.
 class ScopedAllocationCounter
 {
@@ -13,6 +13,8 @@ public:
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
 
     long getCount() const noexcept;
+    // Bytes asked for by those allocations.
+    long long getBytes() const noexcept;
     // How many allocations came from code (the return address into the caller) that satisfies the
     // predicate. The first 256 calls are recorded; any beyond them count as matching.
     long countCallers (bool (*predicate) (const void* returnAddress)) const noexcept;

@@ -426,6 +426,25 @@ TEST_F (EditorPresetTest, DeleteRemovesTheConfirmedUserPresetAndLoadsDefault)
     letDialogsClose();
 }
 
+TEST_F (EditorPresetTest, DeleteQuestionCutsALongNameAsTheNameDialogDoes)
+{
+    // The longest file name a folder holds, made in a file manager, then chosen in the browser.
+    const auto name = juce::String::repeatedString ("k", 251);
+    ASSERT_TRUE (userFolder().getChildFile (name + ".nvx").appendText (presetXml ({ { "Drive", "9" } })));
+    editor->loadPreset ("User/" + name);
+    ASSERT_EQ (liveKey(), "User/" + name);
+
+    auto* content = openBrowser();
+    ASSERT_NE (content, nullptr);
+    clickBrowserRow (*content, PresetMenuEntry::deleteRow);
+
+    const auto shown = name.substring (0, NvxDialog::PresetNameContent::maxNameLength);
+    EXPECT_EQ (confirmationShown (*editor), "Delete Preset | Are you sure you want to permanently delete\n\"" + shown + "\"?");
+    pressKeyOnDialog (*editor, juce::KeyPress (juce::KeyPress::escapeKey));
+    letDialogsClose();
+    EXPECT_TRUE (userFolder().getChildFile (name + ".nvx").existsAsFile());
+}
+
 TEST_F (EditorPresetTest, DeleteRefusalsAndAnAlreadyMissingFile)
 {
     // A factory preset cannot be deleted.

@@ -55,13 +55,16 @@ struct Case
 
 inline void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
 
-inline std::string testName (const Case& c)
+// A case's description as a test name: letters and digits kept, anything else '_'.
+inline std::string testNameFrom (const std::string& description)
 {
     std::string name;
-    for (const char* p = c.name; *p != 0; ++p)
-        name += std::isalnum (static_cast<unsigned char> (*p)) ? *p : '_';
+    for (const auto c : description)
+        name += std::isalnum (static_cast<unsigned char> (c)) ? c : '_';
     return name;
 }
+
+inline std::string testName (const Case& c) { return testNameFrom (c.name); }
 
 //==============================================================================
 inline juce::String param (const juce::String& id, const juce::String& value, const juce::String& extra = {})
@@ -155,6 +158,19 @@ inline const std::vector<Case>& cases()
           [] { return chunkWithSlot (presetDocument (param ("Drive", "12")), " presetAPath=\"" + repeated ("&amp;", 1600000) + "\""); } },
         { "character references within the size cap",
           [] { return chunkWithSlot (presetDocument (param ("Drive", "12")), " presetAPath=\"" + repeated ("&amp;", 300000) + "\""); } },
+        { "references at the end of a long attribute",
+          [] { return chunkWithSlot (presetDocument (param ("Drive", "12")), " presetAPath=\"" + repeated ("x", 1500000) + repeated ("&amp;", 2000) + "\""); } },
+        { "references spread through a long attribute",
+          [] { return chunkWithSlot (presetDocument (param ("Drive", "12")), " presetAPath=\"" + repeated (repeated ("y", 150) + "&#1078;", 9000) + "\""); } },
+        { "NaN value in a slot",
+          [] { return chunkWithSlot (presetDocument (param ("Drive", "nan"))); } },
+        { "infinite value in a slot",
+          [] { return chunkWithSlot (presetDocument (param ("Input", "inf") + param ("Drive", "12"))); } },
+        { "unknown parameter in a slot",
+          [] { return chunkWithSlot (presetDocument (param ("Drive", "12") + param ("Loudness", "3"))); } },
+        { "preset key longer than any folder holds",
+          [] { return chunkWithSlot (presetDocument (param ("Drive", "12")), " presetAPath=\"User/" + repeated ("k", 1100000) + "\""); },
+          {}, Phase::beforeInstance, 12.0f },
         { "forty thousand attributes on a slot's root",
           [] { return chunkWithSlot (presetDocument (param ("Drive", "12"), numberedAttributes ("a", 40000))); } },
         { "unknown attributes are left behind",
@@ -268,28 +284,28 @@ inline std::map<juce::String, juce::String> describeTree (const juce::File& fold
     return entries;
 }
 
-// Fails a case that outlives its deadline. A reader blocked on a pipe anywhere in the sandbox
-// is then released (the pipe is opened for writing and closed, so the reader sees its end), so
-// a hang ends as a failure instead of a stuck run.
-class Deadline
+// Watches the sandbox for a reader of any pipe in it: the plug-in must never read one, and one
+// that does waits forever. A pipe opens for writing without waiting only while someone has it
+// open for reading, so the watcher sees such a reader however slowly the run goes (a sanitiser,
+// a loaded machine); it then opens and closes the pipe, so the reader sees its end and the case
+// ends as a failure instead of a stuck run. How long a case takes is not judged here: the work
+// of the chunk reader is bounded by counts (see the reader's own tests), not by a clock.
+class PipeReaderWatch
 {
 public:
-    Deadline (const juce::File& sandboxFolder, std::chrono::milliseconds limit)
+    explicit PipeReaderWatch (const juce::File& sandboxFolder)
         : folder (sandboxFolder),
-          watcher ([this, limit]
+          watcher ([this]
                    {
                        std::unique_lock<std::mutex> lock (mutex);
-                       if (wake.wait_for (lock, limit, [this] { return finished; }))
-                           return;
-
-                       expiredFlag = true;
                        while (! wake.wait_for (lock, std::chrono::milliseconds (20), [this] { return finished; }))
-                           releasePipes();
+                           if (releaseReaders())
+                               readerSeen = true;
                    })
     {
     }
 
-    ~Deadline()
+    ~PipeReaderWatch()
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -299,32 +315,36 @@ public:
         watcher.join();
     }
 
-    bool expired() const { return expiredFlag; }
+    bool sawReader() const { return readerSeen; }
 
 private:
-    void releasePipes() const
+    bool releaseReaders() const
     {
+        bool released = false;
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
                                                                 juce::File::FollowSymlinks::no))
         {
             struct stat info {};
             const auto path = entry.getFile().getFullPathName();
             if (::lstat (path.toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode))
+            {
                 if (const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                {
                     ::close (fd);
+                    released = true;
+                }
+            }
         }
+        return released;
     }
 
     const juce::File folder;
     std::mutex mutex;
     std::condition_variable wake;
     bool finished = false;
-    std::atomic<bool> expiredFlag { false };
+    std::atomic<bool> readerSeen { false };
     std::thread watcher;
 };
-
-// Long enough for any case on a loaded machine; the hangs this catches last forever.
-inline constexpr std::chrono::milliseconds caseDeadline { 20000 };
 
 // Largest chunk a sound state writes: both slots, baselines and keys come to a few kilobytes.
 inline constexpr size_t maxWrittenChunkBytes = 16 * 1024;

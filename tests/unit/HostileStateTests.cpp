@@ -73,7 +73,7 @@ TEST_P (HostileStateTest, NeitherHangsNorBreaksTheStateNorReachesOutside)
     std::map<juce::String, float> saved;
 
     {
-        const hostile::Deadline deadline (sandbox.appData, hostile::caseDeadline);
+        const hostile::PipeReaderWatch pipes (sandbox.appData);
         {
             VantorelliAudioProcessor processor;
 
@@ -114,7 +114,7 @@ TEST_P (HostileStateTest, NeitherHangsNorBreaksTheStateNorReachesOutside)
             processor.getStateInformation (written);
             saved = snapshot (processor.parameters);
         }
-        EXPECT_FALSE (deadline.expired()) << "hung";
+        EXPECT_FALSE (pipes.sawReader()) << "read a pipe";
     }
 
     // What the plug-in writes holds only what it defines, and restores as it was.
