@@ -574,16 +574,40 @@ TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
 
     editor->addToDesktop (0);
     editor->setVisible (true);
-    vantorelli::test::pumpMessages (700);
 
+    // Time here is counted in 16 ms timer ticks, not read from the wall clock: a slow machine
+    // (or a sanitizer) runs fewer ticks a second, and the window's own timers slow down alike.
+    struct TickCounter : juce::Timer
+    {
+        int ticks = 0;
+        TickCounter() { startTimer (16); }
+        ~TickCounter() override { stopTimer(); }
+        void timerCallback() override { ++ticks; }
+    } clock;
+    const auto pumpTicks = [&] (int ticks, std::function<bool()> done)
+    {
+        const auto end = clock.ticks + ticks;
+        return vantorelli::test::pumpMessagesUntil ([&] { return done() || clock.ticks >= end; }, 600000) && done();
+    };
+
+    // The window settles: it takes the focus once on screen, loads its default preset, and the
+    // meters fall asleep a few of their own ticks later; then nothing paints for 30 ticks.
     auto& gr = Access::grMeter (*editor);
     auto& peak = Access::peakMeter (*editor);
-    EXPECT_TRUE (gr.isAsleep());
-    EXPECT_TRUE (peak.isAsleep());
+    int paintsSeen = -1, quietSince = 0;
+    ASSERT_TRUE (pumpTicks (3000, [&]
+    {
+        if (probe.paints != paintsSeen)
+        {
+            paintsSeen = probe.paints;
+            quietSince = clock.ticks;
+        }
+        return editor->hasKeyboardFocus (true) && gr.isAsleep() && peak.isAsleep() && clock.ticks - quietSince >= 30;
+    }));
 
     probe.paints = 0;
     probe.outsideMeters = false;
-    vantorelli::test::pumpMessages (500);
+    pumpTicks (30, [] { return false; });
     EXPECT_EQ (probe.paints, 0);
 
     juce::AudioBuffer<float> audio (2, 512);
@@ -598,14 +622,14 @@ TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
     };
     play (6);
 
-    EXPECT_TRUE (vantorelli::test::pumpMessagesUntil ([&] { return ! peak.isAsleep(); }, 200));
-    EXPECT_TRUE (vantorelli::test::pumpMessagesUntil ([&] { return probe.paints > 0; }, 300));
+    EXPECT_TRUE (pumpTicks (20, [&] { return ! peak.isAsleep(); }));
+    EXPECT_TRUE (pumpTicks (20, [&] { return probe.paints > 0; }));
 
     // Moving meters repaint their own LEDs and nothing else of the window.
     for (int n = 0; n < 40; ++n)
     {
         play (n);
-        vantorelli::test::pumpMessages (10);
+        pumpTicks (1, [] { return false; });
     }
     EXPECT_GT (probe.paints, 5);
     EXPECT_FALSE (probe.outsideMeters);
