@@ -105,11 +105,11 @@ void VantorelliAudioProcessorEditor::handleAsyncUpdate()
     {
         // While a dialog is open the veil stays hidden; closing the last one brings it back.
         const bool shown = bypassShown.load (std::memory_order_relaxed);
+        refreshControlStates();
         if (! shown)
             bypassVeil.hide();
         else if (openOverlayCount.load() == 0)
             bypassVeil.show (0.8f);
-        refreshControlStates();
     }
 
     if (consume (safeLimiterDirty))

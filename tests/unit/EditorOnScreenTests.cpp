@@ -371,14 +371,20 @@ TEST_F (OnScreenEditor, AWindowShownAgainTakesTheFocusButLeavesTyping)
         EXPECT_TRUE (editor->hasKeyboardFocus (true));
     }
 
-    auto field = std::make_unique<juce::TextEditor>();
-    auto* fieldPtr = field.get();
-    editor->addOverlay (std::move (field));
-    fieldPtr->grabKeyboardFocus();
-    ASSERT_TRUE (fieldPtr->hasKeyboardFocus (false));
+    // A dialog-like overlay with a name field in it, being typed in.
+    auto overlay = std::make_unique<juce::Component>();
+    auto* overlayPtr = overlay.get();
+    juce::TextEditor field;
+    overlay->setWantsKeyboardFocus (true);
+    overlay->addAndMakeVisible (field);
+    field.setBounds (10, 10, 200, 30);
+    editor->addOverlay (std::move (overlay));
+    field.grabKeyboardFocus();
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
 
     hideAndShowAgain ([] {});
-    EXPECT_TRUE (fieldPtr->hasKeyboardFocus (false));
-    editor->removeOverlay (fieldPtr);
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    overlayPtr->removeChildComponent (&field);
+    editor->removeOverlay (overlayPtr);
 }
 } // namespace
