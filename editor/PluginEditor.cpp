@@ -346,7 +346,7 @@ VantorelliAudioProcessorEditor::VantorelliAudioProcessorEditor (VantorelliAudioP
 
     syncBypassVeil();
 
-    // The focus itself is taken once the window is on screen (parentHierarchyChanged).
+    // The focus itself is taken whenever the window comes on screen (takeFocusWhenShown).
     setWantsKeyboardFocus (true);
 
     keyListener = std::make_unique<NvxDialog::InfoKeyListener> (*this, vantorelliProcessor.shortcutsState);
