@@ -693,8 +693,9 @@ TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
         return vantorelli::test::pumpMessagesUntil ([&] { return done() || clock.ticks >= end; }, 600000) && done();
     };
 
-    // The window settles: it takes the focus once on screen, loads its default preset, and the
-    // meters fall asleep a few of their own ticks later; then nothing paints for 30 ticks.
+    // The window settles: it takes the focus once on screen (when no other window holds it),
+    // loads its default preset, and the meters fall asleep a few of their own ticks later; then
+    // nothing paints for 30 ticks.
     auto& gr = Access::grMeter (*editor);
     auto& peak = Access::peakMeter (*editor);
     int paintsSeen = -1, quietSince = 0;
@@ -705,7 +706,7 @@ TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
             paintsSeen = probe.paints;
             quietSince = clock.ticks;
         }
-        return editor->hasKeyboardFocus (true) && gr.isAsleep() && peak.isAsleep() && clock.ticks - quietSince >= 30;
+        return gr.isAsleep() && peak.isAsleep() && clock.ticks - quietSince >= 30;
     }));
 
     probe.paints = 0;
