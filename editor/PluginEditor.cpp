@@ -484,6 +484,14 @@ void VantorelliAudioProcessorEditor::takeFocusWhenShown()
     target->grabKeyboardFocus();
 }
 
+void VantorelliAudioProcessorEditor::focusGained (juce::Component::FocusChangeType)
+{
+    // While a dialog is open the keyboard belongs to it: a focus that lands on the window itself
+    // (the window system's focus-in gives it to the top component) goes on to the dialog.
+    if (! destroying.load() && openOverlayCount.load() > 0 && currentOverlay != nullptr)
+        currentOverlay->grabKeyboardFocus();
+}
+
 void VantorelliAudioProcessorEditor::focusLost (juce::Component::FocusChangeType)
 {
     // A D released while another window had the focus never reaches us; forget it was held.

@@ -58,6 +58,7 @@ public:
     void componentVisibilityChanged (juce::Component& component) override;
     void componentBeingDeleted (juce::Component& component) override;
     void parentHierarchyChanged() override;
+    void focusGained (juce::Component::FocusChangeType cause) override;
     void focusLost (juce::Component::FocusChangeType cause) override;
     void focusOfChildComponentChanged (juce::Component::FocusChangeType cause) override;
 

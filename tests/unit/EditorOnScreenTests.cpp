@@ -317,6 +317,11 @@ TEST_F (OnScreenEditor, KeysStayInsideAnOpenDialog)
     auto* confirm = topDialog<NvxDialog::ConfirmContent> (*editor);
     ASSERT_NE (confirm, nullptr);
 
+    // The window system hands the focus to the window itself, as its focus-in does: it goes on to
+    // the dialog.
+    editor->grabKeyboardFocus();
+    EXPECT_TRUE (host->hasKeyboardFocus (true));
+
     juce::Array<juce::Component*> visited;
     for (int i = 0; i < 4; ++i)
     {
