@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 
 #include "platform/Platform.h"
+#include "platform/UrlLauncher.h"
 
 namespace
 {
@@ -44,8 +45,7 @@ void VantorelliAudioProcessorEditor::handleCommandMessage (int commandId)
         return;
 
     // Shortcuts act on the window, not on a dialog, browser or menu lying over it.
-    if (openOverlayCount.load() > 0 || presetBrowserCallout != nullptr || stateMenuCallout != nullptr
-        || juce::Component::getCurrentlyModalComponent() != nullptr)
+    if (isAnythingOpenOverWindow())
         return;
 
     switch ((EditorCommandId) commandId)
@@ -109,6 +109,12 @@ void VantorelliAudioProcessorEditor::handleCommandMessage (int commandId)
     }
 }
 
+bool VantorelliAudioProcessorEditor::isAnythingOpenOverWindow() const
+{
+    return openOverlayCount.load() > 0 || presetBrowserCallout != nullptr || stateMenuCallout != nullptr
+           || juce::Component::getCurrentlyModalComponent() != nullptr;
+}
+
 //==============================================================================
 void VantorelliAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
@@ -146,13 +152,10 @@ void VantorelliAudioProcessorEditor::buttonClicked (juce::Button* button)
     else if (button == &oversamplingButton)
     {
         const auto now = norvix::platform::getMillisecondCounter();
-        if (oversamplingReenableMs != 0 && isDeadlineAhead (oversamplingReenableMs, now))
+        if (holdUntil (oversamplingReenableMs, now))
             return;
 
-        // 0 means "no lock", so a deadline that wraps onto 0 moves one millisecond on.
-        oversamplingReenableMs = now + oversamplingLockMs;
-        if (oversamplingReenableMs == 0)
-            oversamplingReenableMs = 1;
+        oversamplingReenableMs = deadlineAfter (now, oversamplingLockMs);
         oversamplingButton.setEnabled (false);
         oversamplingButton.repaint();
         stepChoiceButton (oversamplingButton, "Oversampling");
@@ -190,7 +193,7 @@ void VantorelliAudioProcessorEditor::buttonClicked (juce::Button* button)
     }
     else if (button == &manualButton || button == &websiteButton)
     {
-        juce::URL (button == &manualButton ? manualUrl : websiteUrl).launchInDefaultBrowser();
+        norvix::platform::openUrlInBrowser (button == &manualButton ? manualUrl : websiteUrl);
     }
     else if (button == &shortcutsButton)
     {

@@ -103,12 +103,13 @@ void VantorelliAudioProcessorEditor::handleAsyncUpdate()
 
     if (consume (bypassDirty))
     {
+        // While a dialog is open the veil stays hidden; closing the last one brings it back.
         const bool shown = bypassShown.load (std::memory_order_relaxed);
         refreshControlStates();
-        if (shown)
-            bypassVeil.show (0.8f);
-        else
+        if (! shown)
             bypassVeil.hide();
+        else if (openOverlayCount.load() == 0)
+            bypassVeil.show (0.8f);
     }
 
     if (consume (safeLimiterDirty))
@@ -123,11 +124,10 @@ void VantorelliAudioProcessorEditor::handleAsyncUpdate()
         updateChannelModeButton();
 
     if (consume (msPostClipDirty))
-        if (auto* ms = state.getRawParameterValue ("MSPostClip"))
-        {
-            msButton.setText (ms->load() > 0.5f ? "M/S: POST" : "M/S: PRE");
-            msButton.repaint();
-        }
+    {
+        msButton.setText (msButtonText());
+        msButton.repaint();
+    }
 
     if (auto* os = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter ("Oversampling")))
     {
@@ -253,7 +253,13 @@ void VantorelliAudioProcessorEditor::updateStereoOnlyControls()
         l->setColour (juce::Label::textColourId, juce::Colours::black);
     }
 
-    if (auto* ms = vantorelliProcessor.parameters.getRawParameterValue ("MSPostClip"))
-        msButton.setText (stereo && ms->load() > 0.5f ? "M/S: POST" : "M/S: PRE");
+    msButton.setText (msButtonText());
     msButton.repaint();
+}
+
+juce::String VantorelliAudioProcessorEditor::msButtonText() const
+{
+    // M/S only acts on a stereo layout; anywhere else the button reads PRE whatever the value.
+    auto* ms = vantorelliProcessor.parameters.getRawParameterValue ("MSPostClip");
+    return isStereoLayout() && ms != nullptr && ms->load() > 0.5f ? "M/S: POST" : "M/S: PRE";
 }

@@ -12,7 +12,7 @@ void VantorelliAudioProcessorEditor::timerCallback()
     if (destroying.load())
         return;
 
-    grabFocusOnceShown();
+    takeFocusWhenShown();
 
     const int ins = vantorelliProcessor.getTotalNumInputChannels();
     const int outs = vantorelliProcessor.getTotalNumOutputChannels();
@@ -23,6 +23,7 @@ void VantorelliAudioProcessorEditor::timerCallback()
     }
 
     updateOversamplingButtonEnabled();
+    holdUntil (presetBrowserReopenMs, norvix::platform::getMillisecondCounter());
 
     deltaButton.setToggleState (vantorelliProcessor.getDspTuning().isDeltaEnabled(), juce::dontSendNotification);
 
@@ -44,12 +45,7 @@ void VantorelliAudioProcessorEditor::timerCallback()
 void VantorelliAudioProcessorEditor::updateOversamplingButtonEnabled()
 {
     const auto now = norvix::platform::getMillisecondCounter();
-    bool wantEnabled = true;
-
-    if (oversamplingReenableMs != 0 && isDeadlineAhead (oversamplingReenableMs, now))
-        wantEnabled = false;
-    else
-        oversamplingReenableMs = 0;
+    const bool wantEnabled = ! holdUntil (oversamplingReenableMs, now);
 
     if (oversamplingButton.isEnabled() != wantEnabled)
     {
@@ -61,7 +57,7 @@ void VantorelliAudioProcessorEditor::updateOversamplingButtonEnabled()
 //==============================================================================
 bool VantorelliAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (isTextEntryActive())
+    if (isTextEntryActive() || isAnythingOpenOverWindow())
         return false;
 
     const auto c = key.getKeyCode();

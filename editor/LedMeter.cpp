@@ -1,5 +1,6 @@
 #include "editor/LedMeter.h"
 
+#include "platform/Platform.h"
 #include "ui/Animation.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ void LedMeter::resetMeter()
         column.fill (0.0f);
 
     lastCounter = meterSource->getMeterUpdateCounter();
-    staleTicks = 0;
+    lastValueMs = norvix::platform::getMillisecondCounterHiRes();
 
     // A reset meter reads the held values again for a few ticks, as a running one would.
     if (asleep)
@@ -94,7 +95,7 @@ void LedMeter::timerCallback()
 
 bool LedMeter::isAtRest() const noexcept
 {
-    if (staleTicks < staleTickLimit)
+    if (! isAudioIdle())
         return false;
 
     for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
@@ -188,17 +189,25 @@ bool LedMeter::readValues (float (&values)[numChannels], float (MeterSource::*ge
 
     const auto counter = source.getMeterUpdateCounter();
 
-    if (counter == lastCounter)
-    {
-        ++staleTicks;
-    }
-    else
+    if (counter != lastCounter)
     {
         lastCounter = counter;
-        staleTicks = 0;
+        lastValueMs = norvix::platform::getMillisecondCounterHiRes();
     }
 
-    return staleTicks >= staleTickLimit;
+    return isAudioIdle();
+}
+
+double LedMeter::getIdleAfterMs() const noexcept
+{
+    // A host running long blocks delivers values less often than the ticks come: waiting two of
+    // its blocks keeps the meters lit between them.
+    return juce::jmax ((double) (staleTickLimit * tickMs), 2.0 * (double) meterSource->getLastBlockDurationMs());
+}
+
+bool LedMeter::isAudioIdle() const noexcept
+{
+    return norvix::platform::getMillisecondCounterHiRes() - lastValueMs >= getIdleAfterMs();
 }
 
 bool LedMeter::updateLedLevels (int channel, float valueDb)

@@ -50,7 +50,10 @@ public:
     float getLedLevel (int channel, int led) const noexcept { return ledLevels[(size_t) channel][(size_t) led]; }
     juce::Rectangle<float> getLedBounds (int channel, int led) const noexcept { return ledRects[(size_t) channel][(size_t) led]; }
     float getThreshold (int led) const noexcept { return thresholds[(size_t) led]; }
-    int getStaleTicks() const noexcept { return staleTicks; }
+    // Whether the audio thread counts as idle: no new values for two of its blocks, and for
+    // at least staleTickLimit ticks.
+    bool isAudioIdle() const noexcept;
+    double getIdleAfterMs() const noexcept;
 
     // One LED: the unlit square, then the lit colour over it at the LED's brightness.
     static void drawLed (juce::Graphics&, juce::Rectangle<float> square, juce::Colour litColour, float level);
@@ -78,8 +81,8 @@ protected:
     LedMeter (std::unique_ptr<MeterSource> source, const std::array<float, numLeds>& thresholds,
               Direction direction, float restDb);
 
-    // Reads both channels (right mirrors left on a mono output) and the counter; counts ticks
-    // without a counter change. Returns true when the audio thread has gone quiet.
+    // Reads both channels (right mirrors left on a mono output) and the counter, noting when it
+    // last moved. Returns true when the audio thread has gone quiet.
     bool readValues (float (&values)[numChannels], float (MeterSource::*getter) (int) const noexcept);
 
     // Moves channel's LED brightnesses towards the displayed value; true when one moved by more
@@ -97,7 +100,7 @@ protected:
     bool layoutValid = false;
     std::array<std::array<float, numLeds>, numChannels> ledLevels {};
     int lastCounter = 0;
-    int staleTicks = 0;
+    double lastValueMs = 0.0; // project clock at the last counter change
     float step = 0.0f;
 
 private:

@@ -7,3 +7,4 @@ float ProcessorMeterSource::getGainReductionDb (int channel) const noexcept { re
 int ProcessorMeterSource::getMeterUpdateCounter() const noexcept { return processor.getMeterUpdateCounter(); }
 int ProcessorMeterSource::getHostPlayState() const noexcept { return processor.getHostPlayState(); }
 int ProcessorMeterSource::getNumOutputChannels() const noexcept { return processor.getTotalNumOutputChannels(); }
+float ProcessorMeterSource::getLastBlockDurationMs() const noexcept { return processor.getLastBlockDurationMs(); }

@@ -18,6 +18,8 @@ public:
     // 0 no play position, 1 stopped with a position, 2 playing or recording.
     virtual int getHostPlayState() const noexcept = 0;
     virtual int getNumOutputChannels() const noexcept = 0;
+    // How long the last block the audio thread processed lasted, in ms; 0 when unknown.
+    virtual float getLastBlockDurationMs() const noexcept = 0;
 };
 
 // The processor's meter values.
@@ -31,6 +33,7 @@ public:
     int getMeterUpdateCounter() const noexcept override;
     int getHostPlayState() const noexcept override;
     int getNumOutputChannels() const noexcept override;
+    float getLastBlockDurationMs() const noexcept override;
 
 private:
     const VantorelliAudioProcessor& processor;

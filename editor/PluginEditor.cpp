@@ -9,6 +9,7 @@
 #include "editor/KnobValueTexts.h"
 #include "editor/Nvx1176LookAndFeel.h"
 #include "editor/PeakLedBar.h"
+#include "platform/WindowVisibility.h"
 #include "processor/PresetLibrary.h"
 #include "ui/dialog/EmbeddedDialogHost.h"
 #include "ui/shortcuts/InfoKeyListener.h"
@@ -265,8 +266,7 @@ VantorelliAudioProcessorEditor::VantorelliAudioProcessorEditor (VantorelliAudioP
         oversamplingButton.getProperties().set ("modeIndex", os->getIndex());
         oversamplingButton.setTextImmediately (os->choices[os->getIndex()].toUpperCase());
     }
-    if (auto* ms = state.getRawParameterValue ("MSPostClip"))
-        msButton.setTextImmediately (ms->load() > 0.5f ? "M/S: POST" : "M/S: PRE");
+    msButton.setTextImmediately (msButtonText());
     clipModeLabel.setText (vantorelli::clipModeName (getChoiceIndexTruncated ("ClipMode")), juce::dontSendNotification);
 
     //==============================================================================
@@ -321,6 +321,8 @@ VantorelliAudioProcessorEditor::VantorelliAudioProcessorEditor (VantorelliAudioP
     bypassVeil.setColour (juce::Colours::black);
     bypassVeil.setCornerRadius (0.0f);
     bypassVeil.panelMode = false;
+    // Its place in the stacking order, under every panel and dialog, is set by refreshControlStates.
+    bypassVeil.raiseWhenAnimating = false;
     bypassVeil.setWantsKeyboardFocus (true);
 
     addAndMakeVisible (*grMeter);
@@ -344,7 +346,7 @@ VantorelliAudioProcessorEditor::VantorelliAudioProcessorEditor (VantorelliAudioP
 
     syncBypassVeil();
 
-    // The focus itself is taken once the window is on screen (parentHierarchyChanged).
+    // The focus itself is taken whenever the window comes on screen (takeFocusWhenShown).
     setWantsKeyboardFocus (true);
 
     keyListener = std::make_unique<NvxDialog::InfoKeyListener> (*this, vantorelliProcessor.shortcutsState);
@@ -454,20 +456,40 @@ void VantorelliAudioProcessorEditor::destroyAttachments()
 void VantorelliAudioProcessorEditor::parentHierarchyChanged()
 {
     nvxAaxAutomation::Editor::parentHierarchyChanged();
-    grabFocusOnceShown();
+    takeFocusWhenShown();
 }
 
-void VantorelliAudioProcessorEditor::grabFocusOnceShown()
+void VantorelliAudioProcessorEditor::takeFocusWhenShown()
 {
-    // Take the keyboard focus once, when the window first reaches the screen, so shortcut keys
-    // work before any click. Grabbing again later would steal focus from the host. Hosts that
-    // show their window only after attaching it are caught by the editor timer.
-    if (focusGrabbedOnce || ! isShowing() || getPeer() == nullptr)
+    // Take the keyboard focus each time the window comes onto the screen, so shortcut keys work
+    // before any click; in between, the focus is left where the user put it. A host that hides
+    // its plug-in window hides the window ours sits in, which JUCE does not see: the platform
+    // asks the window system. The editor timer catches hosts that show the window later.
+    auto* peer = getPeer();
+    const bool onScreen = isShowing() && peer != nullptr && norvix::platform::isWindowOnScreen (peer->getNativeHandle());
+    const bool cameOnScreen = onScreen && ! wasOnScreen;
+    wasOnScreen = onScreen;
+
+    if (! cameOnScreen || hasKeyboardFocus (true) || isTextEntryActive())
         return;
 
-    focusGrabbedOnce = true;
-    if (! hasKeyboardFocus (true))
-        grabKeyboardFocus();
+    // The control that had the focus when the window went away gets it back (a dialog's name
+    // field keeps its typing); otherwise the editor, or the open dialog, takes it.
+    auto* target = peer->getLastFocusedSubcomponent();
+    if (target == nullptr || ! isParentOf (target))
+        target = this;
+    if (currentOverlay != nullptr && target != currentOverlay.getComponent() && ! currentOverlay->isParentOf (target))
+        target = currentOverlay.getComponent();
+
+    target->grabKeyboardFocus();
+}
+
+void VantorelliAudioProcessorEditor::focusGained (juce::Component::FocusChangeType)
+{
+    // While a dialog is open the keyboard belongs to it: a focus that lands on the window itself
+    // (the window system's focus-in gives it to the top component) goes on to the dialog.
+    if (! destroying.load() && openOverlayCount.load() > 0 && currentOverlay != nullptr)
+        currentOverlay->grabKeyboardFocus();
 }
 
 void VantorelliAudioProcessorEditor::focusLost (juce::Component::FocusChangeType)

@@ -58,6 +58,7 @@ public:
     void componentVisibilityChanged (juce::Component& component) override;
     void componentBeingDeleted (juce::Component& component) override;
     void parentHierarchyChanged() override;
+    void focusGained (juce::Component::FocusChangeType cause) override;
     void focusLost (juce::Component::FocusChangeType cause) override;
     void focusOfChildComponentChanged (juce::Component::FocusChangeType cause) override;
 
@@ -84,7 +85,7 @@ public:
     void releaseBusy() noexcept { busyCounter.fetch_sub (1); }
     void syncShortcutsButton();
     void clearHeldShortcutKey();
-    void grabFocusOnceShown();
+    void takeFocusWhenShown();
 
     // Commands and panels.
     void flashClickedButton (juce::Button& button, float peak);
@@ -191,6 +192,7 @@ private:
     void layoutDeveloperPage();
     void layoutMeters();
     bool isStereoLayout() const;
+    juce::String msButtonText() const;
     void flashOverlayOver (EphemeralOverlay& overlay, juce::Button& button, float peak, int repeats);
     void stepChoiceButton (BarButton& button, const juce::String& parameterID);
     void toggleBoolButton (BarButton& button, const juce::String& parameterID,
@@ -203,6 +205,25 @@ private:
     {
         return static_cast<std::int32_t> (deadline - now) > 0;
     }
+    // A deadline `ms` after now; 0 means "none", so one that lands on 0 moves a millisecond on.
+    static std::uint32_t deadlineAfter (std::uint32_t now, std::uint32_t ms) noexcept
+    {
+        const auto deadline = now + ms;
+        return deadline == 0 ? 1u : deadline;
+    }
+    // True while the deadline is set and still ahead; an expired one is cleared, so it can never
+    // come round again when the counter wraps.
+    static bool holdUntil (std::uint32_t& deadline, std::uint32_t now) noexcept
+    {
+        if (deadline != 0 && isDeadlineAhead (deadline, now))
+            return true;
+
+        deadline = 0;
+        return false;
+    }
+    // A dialog, the preset browser or the state menu lies over the window: keys and shortcuts
+    // are not the window's then.
+    bool isAnythingOpenOverWindow() const;
 
     //==============================================================================
     // The editor's poller; its every tick also wakes a sleeping meter once new meter values
@@ -285,7 +306,7 @@ private:
     std::atomic<bool> destroying { false };
     nvxRescale::JoinedUnderlay underlay;
 
-    bool focusGrabbedOnce = false;
+    bool wasOnScreen = false;
 
     friend struct EditorTestAccess;
 

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int browserReopenGuardMs = 220;
+constexpr std::uint32_t browserReopenGuardMs = 220;
 constexpr int browserGapPx = 6;
 
 // Restores a flag's previous value on every way out of a scope.
@@ -115,8 +115,7 @@ void VantorelliAudioProcessorEditor::loadPreset (const juce::String& keyToLoad)
 
             updateChannelModeButton();
 
-            auto* msPostClip = vantorelliProcessor.parameters.getRawParameterValue ("MSPostClip");
-            const juce::String msText (msPostClip != nullptr && msPostClip->load() > 0.5f ? "M/S: POST" : "M/S: PRE");
+            const auto msText = msButtonText();
             if (msButton.getButtonText() != msText)
                 msButton.setTextImmediately (msText);
 
@@ -189,18 +188,14 @@ void VantorelliAudioProcessorEditor::showPresetMenu()
     if (presetBrowserCallout != nullptr)
     {
         closePresetBrowser();
-        presetBrowserReopenMs = now + (std::uint32_t) browserReopenGuardMs;
+        presetBrowserReopenMs = deadlineAfter (now, browserReopenGuardMs);
         return;
     }
 
-    // 0 means no guard; the difference is taken signed so the guard survives the counter wrapping.
-    if (presetBrowserReopenMs != 0)
-    {
-        if (isDeadlineAhead (presetBrowserReopenMs, now))
-            return;
-
-        presetBrowserReopenMs = 0;
-    }
+    // The editor timer also clears an expired guard, so a request long after a close is never
+    // refused by the counter wrapping round.
+    if (holdUntil (presetBrowserReopenMs, now))
+        return;
 
     const auto liveKey = cachedSlotPresetKeys[(size_t) PresetBar::liveSlotOf (vantorelliProcessor)];
     auto entries = PresetOrdering::buildMenuEntries (presetList, liveKey);

@@ -94,7 +94,8 @@ int countVisibleRows (const std::vector<PresetMenuEntry>& entries, const FolderE
 // The editor's key rules are plain functions; they live here with the other window-free rules.
 bool VantorelliAudioProcessorEditor::isReadOnlyPresetKey (const juce::String& key)
 {
+    // Case-sensitive, as the delete itself tests the folder: "user/" is not the user folder.
     const auto k = key.trim().replaceCharacter ('\\', '/');
-    return k.containsChar ('/') && ! k.startsWithIgnoreCase ("User/");
+    return k.containsChar ('/') && ! k.startsWith ("User/");
 }
 

@@ -85,6 +85,8 @@ public:
     float getGainReductionDb (int channel) const noexcept { return gainReductionDb[channel != 0 ? 1 : 0].load (std::memory_order_relaxed); }
     int getMeterUpdateCounter() const noexcept { return meterUpdateCounter.load (std::memory_order_relaxed); }
     int getHostPlayState() const noexcept { return hostPlayState.load (std::memory_order_relaxed); }
+    // Duration of the last block the host handed over, in ms (0 before the first).
+    float getLastBlockDurationMs() const noexcept { return lastBlockDurationMs.load (std::memory_order_relaxed); }
     bool isHostTransportRunning() const noexcept { return getHostPlayState() == 2; }
     bool hasHostPosition() const noexcept { return getHostPlayState() != 0; }
 
@@ -248,6 +250,7 @@ private:
     std::array<std::atomic<float>, 2> gainReductionDb { { 0.0f, 0.0f } };
     std::atomic<int> meterUpdateCounter { 0 };
     std::atomic<int> hostPlayState { 0 };
+    std::atomic<float> lastBlockDurationMs { 0.0f };
 
     //==============================================================================
     // Raw parameter values, read once per sub-block by the signal chain.

@@ -71,6 +71,10 @@ void VantorelliAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             chain.resetDsp();
     }
 
+    // The meters wait this long for the next values before they take the audio thread as idle.
+    if (const auto rate = getSampleRate(); rate > 0.0)
+        lastBlockDurationMs.store ((float) (1000.0 * buffer.getNumSamples() / rate), std::memory_order_relaxed);
+
     chain.processBlock (buffer);
 }
 

@@ -38,7 +38,8 @@ void EphemeralOverlay::setCornerRadii (float topLeft, float topRight, float bott
 void EphemeralOverlay::beginAnimation()
 {
     setVisible (true);
-    toFront (false);
+    if (raiseWhenAnimating)
+        toFront (false);
     startTimer (norvix::ui::animationTickMs);
 }
 

@@ -46,6 +46,9 @@ public:
     norvix::ui::CornerRadii cornerRadii { 8.0f, 8.0f, 8.0f, 8.0f };
     juce::Colour colour { 0x33FFFFFF };
     bool panelMode = false;
+    // Whether show, hide and a pulse bring the overlay to the front. An owner that keeps the
+    // overlay at a place of its own in the stacking order (under panels and dialogs) clears it.
+    bool raiseWhenAnimating = true;
 
     juce::Path outline;
     std::array<float, 4> cachedBounds {};

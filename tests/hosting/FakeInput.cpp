@@ -1,8 +1,10 @@
 #include "tests/hosting/FakeInput.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace vantorelli::test
 {
@@ -109,6 +111,33 @@ namespace
         pressAndRelease (target, button, buttonMask);
         return true;
     }
+
+    unsigned int maskOf (KeySym modifier)
+    {
+        switch (modifier)
+        {
+            case XK_Shift_L: case XK_Shift_R:     return ShiftMask;
+            case XK_Control_L: case XK_Control_R: return ControlMask;
+            case XK_Alt_L: case XK_Alt_R:         return Mod1Mask;
+            default:                              return 0;
+        }
+    }
+
+    void sendKey (Window window, int type, KeyCode keycode, unsigned int state)
+    {
+        XEvent event {};
+        auto& key = event.xkey;
+        key.type = type;
+        key.display = display();
+        key.window = window;
+        key.root = DefaultRootWindow (display());
+        key.time = nextTime();
+        key.state = state;
+        key.keycode = keycode;
+        key.same_screen = True;
+        XSendEvent (display(), window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        XSync (display(), False);
+    }
 } // namespace
 
 bool fakeLeftClick (void* window, int x, int y)
@@ -119,6 +148,57 @@ bool fakeLeftClick (void* window, int x, int y)
 bool fakeRightClick (void* window, int x, int y)
 {
     return click (window, x, y, Button3, Button3Mask);
+}
+
+bool fakeFocusIn (void* window)
+{
+    if (! fakeInputAvailable() || window == nullptr)
+        return false;
+
+    XEvent event {};
+    event.xfocus.type = FocusIn;
+    event.xfocus.display = display();
+    event.xfocus.window = (Window) window;
+    event.xfocus.mode = NotifyNormal;
+    event.xfocus.detail = NotifyNonlinear;
+    XSendEvent (display(), (Window) window, False, FocusChangeMask, &event);
+    XSync (display(), False);
+    return true;
+}
+
+bool fakeKey (void* window, const char* keyName, std::initializer_list<const char*> modifiers)
+{
+    if (! fakeInputAvailable() || window == nullptr)
+        return false;
+
+    auto* d = display();
+    const auto target = (Window) window;
+    const auto keycode = XKeysymToKeycode (d, XStringToKeysym (keyName));
+    if (keycode == 0)
+        return false;
+
+    // Each modifier goes down with the state of those before it, as the server reports it.
+    std::vector<std::pair<KeyCode, unsigned int>> held;
+    unsigned int state = 0;
+    for (auto* name : modifiers)
+    {
+        const auto sym = XStringToKeysym (name);
+        const auto code = XKeysymToKeycode (d, sym);
+        if (code == 0)
+            return false;
+
+        sendKey (target, KeyPress, code, state);
+        state |= maskOf (sym);
+        held.emplace_back (code, state);
+    }
+
+    sendKey (target, KeyPress, keycode, state);
+    sendKey (target, KeyRelease, keycode, state);
+
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        sendKey (target, KeyRelease, it->first, it->second);
+
+    return true;
 }
 
 bool fakeWheel (void* window, int x, int y, int steps)

@@ -4,6 +4,8 @@
 // that another binary owns receives it as from a real mouse, whatever other windows on the
 // same display (other tests run in parallel) are stacked above it. X11's headers stay inside
 // FakeInput.cpp: their macros clash with JUCE's names.
+#include <initializer_list>
+
 namespace vantorelli::test
 {
 // False when no X display is available.
@@ -15,6 +17,14 @@ bool fakeLeftClick (void* window, int x, int y);
 
 // The same with the right button.
 bool fakeRightClick (void* window, int x, int y);
+
+// The focus-in event a window manager sends a window that has just been given the focus.
+bool fakeFocusIn (void* window);
+
+// A key pressed and released in a window, named as X names its key symbol ("a", "Right",
+// "Tab"), with modifier keys ("Control_L", "Shift_L", "Alt_L") pressed before it and released
+// after it, each as its own key event, the way a keyboard sends them.
+bool fakeKey (void* window, const char* keyName, std::initializer_list<const char*> modifiers = {});
 
 // Turns the mouse wheel there; positive steps scroll down.
 bool fakeWheel (void* window, int x, int y, int steps);

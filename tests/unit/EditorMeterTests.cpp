@@ -19,17 +19,35 @@ struct FakeMeterSource final : MeterSource
     int counter = 0;
     int playState = 2;
     int outputChannels = 2;
+    float blockMs = 512.0f / 48.0f;
 
     float getPeakDb (int channel) const noexcept override { return peak[channel]; }
     float getGainReductionDb (int channel) const noexcept override { return gainReduction[channel]; }
     int getMeterUpdateCounter() const noexcept override { return counter; }
     int getHostPlayState() const noexcept override { return playState; }
     int getNumOutputChannels() const noexcept override { return outputChannels; }
+    float getLastBlockDurationMs() const noexcept override { return blockMs; }
 };
+
+// The project clock, stepped by hand; every rig alive at once shares the one installed, and
+// rigs ticked in step move it on once per tick.
+std::shared_ptr<vantorelli::test::ManualClock> sharedClock()
+{
+    static std::weak_ptr<vantorelli::test::ManualClock> current;
+    auto clock = current.lock();
+    if (clock == nullptr)
+    {
+        clock = std::make_shared<vantorelli::test::ManualClock>();
+        current = clock;
+    }
+    return clock;
+}
 
 template <typename Meter>
 struct MeterRig
 {
+    std::shared_ptr<vantorelli::test::ManualClock> clock = sharedClock();
+    double ownTimeMs = clock->now();
     FakeMeterSource* source;
     Meter meter;
 
@@ -41,9 +59,16 @@ struct MeterRig
         meter.setSize (48, 272);
     }
 
-    // One tick with the audio thread running (the counter moves); returns whether it repainted.
-    bool tick() { ++source->counter; return meter.advance(); }
-    bool idleTick() { return meter.advance(); }
+    // One 16 ms tick with the audio thread running (the counter moves); returns whether it
+    // repainted.
+    bool tick() { ++source->counter; return idleTick(); }
+    bool idleTick()
+    {
+        ownTimeMs += LedMeter::tickMs;
+        if (ownTimeMs > clock->now())
+            clock->advance (ownTimeMs - clock->now());
+        return meter.advance();
+    }
 
     void settle (int ticks = 120) { for (int i = 0; i < ticks; ++i) tick(); }
 
@@ -183,6 +208,54 @@ TEST (EditorMeters, AnIdleAudioThreadClearsBothMeters)
     EXPECT_FLOAT_EQ (peak.meter.getDisplayedDb (0), -3.0f);
 }
 
+// A host running 8,192-sample blocks at 44.1 kHz delivers values every 186 ms, about twelve
+// ticks apart: the meters hold them in between and only clear two blocks after the last one.
+TEST (EditorMeters, LongHostBlocksKeepTheMetersLitBetweenValues)
+{
+    MeterRig<GRLedBar> gr;
+    MeterRig<PeakLedBar> peak;
+    const double blockMs = 8192.0 * 1000.0 / 44100.0;
+    for (auto* source : { gr.source, peak.source })
+        source->blockMs = (float) blockMs;
+    gr.setBoth (&FakeMeterSource::gainReduction, -12.0f);
+    peak.setBoth (&FakeMeterSource::peak, -3.0f);
+
+    // Ten seconds of playing: a block's values land whenever its time has come.
+    double nextBlockMs = 0.0, elapsedMs = 0.0;
+    for (int n = 0; n < 625; ++n, elapsedMs += LedMeter::tickMs)
+    {
+        if (elapsedMs >= nextBlockMs)
+        {
+            ++gr.source->counter;
+            ++peak.source->counter;
+            nextBlockMs += blockMs;
+        }
+
+        gr.idleTick();
+        peak.idleTick();
+        ASSERT_FLOAT_EQ (gr.meter.getDisplayedDb (0), -12.0f) << "tick " << n;
+        ASSERT_FLOAT_EQ (peak.meter.getDisplayedDb (1), -3.0f) << "tick " << n;
+    }
+
+    // The audio thread stops: nothing changes until two blocks have passed without values.
+    const auto lastValueMs = nextBlockMs - blockMs;
+    while (elapsedMs + LedMeter::tickMs < lastValueMs + 2.0 * blockMs)
+    {
+        gr.idleTick();
+        peak.idleTick();
+        elapsedMs += LedMeter::tickMs;
+        ASSERT_FLOAT_EQ (gr.meter.getDisplayedDb (0), -12.0f) << elapsedMs - lastValueMs << " ms after the last block";
+    }
+
+    for (int n = 0; n < 3; ++n)
+    {
+        gr.idleTick();
+        peak.idleTick();
+    }
+    EXPECT_GT (gr.meter.getDisplayedDb (0), -12.0f) << "releasing";
+    EXPECT_LT (peak.meter.getDisplayedDb (0), -3.0f) << "falling";
+}
+
 TEST (EditorMeters, StoppedTransportHidesGainReductionOnly)
 {
     MeterRig<GRLedBar> gr;
@@ -287,6 +360,8 @@ void expectSleepingMeterMatchesTickingOne()
 
     for (int n = 0; n < 600; ++n)
     {
+        ticking.clock->advance (LedMeter::tickMs);
+
         // Bursts of audio with idle stretches between them, then a stopped transport.
         const bool audioRunning = (n % 200) < 70;
         const float value = -30.0f + 25.0f * std::sin ((float) n * 0.3f);

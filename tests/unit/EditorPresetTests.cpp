@@ -285,6 +285,39 @@ TEST_F (EditorPresetTest, ReopenGuardSurvivesTheClockWrapping)
     pumpMessages();
 }
 
+// An expired guard is cleared by the editor's timer, so a request long after a close is never
+// refused by the counter coming round; a guard that would end on 0 (no guard) ends a millisecond
+// later instead.
+TEST_F (EditorPresetTest, ReopenGuardIsClearedOnExpiryAndNeverEndsOnZero)
+{
+    {
+        ManualClock clock;
+        ASSERT_NE (openBrowser(), nullptr);
+        click (Access::presetDisplay (*editor));
+        clock.advance (300.0);
+        editor->timerCallback();
+
+        clock.advance (2147483648.0); // half the counter's range later
+        EXPECT_NE (openBrowser(), nullptr);
+        editor->closePresetBrowser();
+        pumpMessages();
+    }
+
+    {
+        ManualClock clock (4294967296.0 - 220.0); // the guard would end exactly on 0
+        ASSERT_NE (openBrowser(), nullptr);
+        click (Access::presetDisplay (*editor));
+        clock.advance (100.0);
+        click (Access::presetDisplay (*editor));
+        EXPECT_EQ (Access::presetBrowser (*editor), nullptr) << "guard lost on 0";
+
+        clock.advance (121.0);
+        EXPECT_NE (openBrowser(), nullptr);
+        editor->closePresetBrowser();
+        pumpMessages();
+    }
+}
+
 //==============================================================================
 TEST_F (EditorPresetTest, SaveCreatesSelectsAndListsTheUserPreset)
 {

@@ -49,6 +49,7 @@ struct EditorTestAccess
     static PeakLedBar& peakMeter (E& e) { return *e.peakMeter; }
     static EphemeralOverlay& bypassVeil (E& e) { return e.bypassVeil; }
     static EphemeralOverlay& slotFlash (E& e) { return e.slotFlashOverlay; }
+    static EphemeralOverlay& presetFlash (E& e) { return e.presetFlashOverlay; }
     static EphemeralOverlay& clickFlash (E& e) { return e.clickFlashOverlay; }
     static E::MonoBackgroundLayer& monoLayer (E& e) { return e.monoBackgroundLayer; }
     static juce::MouseListener& infoPanelCloser (E& e) { return e.infoPanelCloser; }

@@ -450,6 +450,109 @@ TEST_F (EditorFixture, OverlaysStackAndTheVeilReturnsWhenTheLastCloses)
     EXPECT_EQ (e.getOpenOverlayCount(), 0);
 }
 
+// The veil lies over the controls and under every panel, call-out and dialog that is open,
+// whatever order Bypass and the openings come in.
+TEST_F (EditorFixture, BypassVeilStaysUnderPanelsAndOverlaysAfterEveryRefresh)
+{
+    open();
+    auto& e = *editor;
+    auto& veil = Access::bypassVeil (e);
+    const auto indexOf = [&e] (juce::Component* c) { return e.getIndexOfChildComponent (c); };
+
+    const auto expectStacking = [&] (const char* step)
+    {
+        SCOPED_TRACE (step);
+        const auto veilAt = indexOf (&veil);
+        EXPECT_GT (veilAt, indexOf (&Access::drive (e)));
+        EXPECT_GT (veilAt, indexOf (&Access::peakMeter (e)));
+
+        for (auto* c : { &Access::extraPanel (e), &Access::infoPanel (e), &Access::developerPage (e) })
+            if (c->isVisible())
+                EXPECT_LT (veilAt, indexOf (c)) << c->getName();
+
+        for (auto* c : { Access::presetBrowser (e), Access::stateMenu (e), Access::currentOverlay (e) })
+            if (c != nullptr)
+                EXPECT_LT (veilAt, indexOf (c));
+
+        if (Access::currentOverlay (e) != nullptr)
+        {
+            EXPECT_EQ (e.getChildren().getLast(), Access::currentOverlay (e)) << "the dialog is on top";
+            EXPECT_FALSE (veil.isVisible()) << "no veil while a dialog is open";
+        }
+    };
+
+    const auto toggleBypass = [&] (float value)
+    {
+        set ("Bypass", value);
+        Access::flush (e);
+        for (int tick = 0; tick < 20; ++tick)
+            veil.timerCallback();
+    };
+
+    // Panels first, Bypass after.
+    e.handleCommandMessage ((int) EditorCommandId::toggleExtraPanel);
+    e.toggleInfoPanel();
+    ASSERT_TRUE (e.keyPressed (juce::KeyPress ('g', 0, 'g')));
+    Access::finishAnimations (e);
+    toggleBypass (1.0f);
+    ASSERT_TRUE (veil.isVisible());
+    expectStacking ("Bypass on over three open panels");
+
+    // Bypass first, then the browser, then Bypass again.
+    toggleBypass (0.0f);
+    toggleBypass (1.0f);
+    e.showPresetMenu();
+    ASSERT_NE (Access::presetBrowser (e), nullptr);
+    expectStacking ("browser opened over the veil");
+    toggleBypass (0.0f);
+    toggleBypass (1.0f);
+    expectStacking ("Bypass on under the open browser");
+    e.closePresetBrowser();
+
+    // A dialog: Bypass toggles beneath it, then it closes and the veil comes back under the panels.
+    auto dialog = std::make_unique<juce::Component>();
+    auto* dialogPtr = dialog.get();
+    e.addOverlay (std::move (dialog));
+    toggleBypass (0.0f);
+    toggleBypass (1.0f);
+    expectStacking ("Bypass on under a dialog");
+    e.removeOverlay (dialogPtr);
+    EXPECT_TRUE (veil.isVisible());
+    expectStacking ("the dialog closed");
+
+    e.refreshControlStates();
+    expectStacking ("a plain refresh");
+}
+
+// M/S has no meaning off a stereo layout: the button reads PRE there whatever the parameter says,
+// when the window opens, when the parameter changes and after a preset load.
+TEST_F (EditorFixture, MsButtonReadsPreWheneverTheLayoutIsNotStereo)
+{
+    set ("MSPostClip", 1.0f);
+    setLayout (juce::AudioChannelSet::mono());
+    open();
+    auto& e = *editor;
+    auto& ms = Access::ms (e);
+    EXPECT_EQ (ms.getButtonText(), "M/S: PRE") << "at opening";
+
+    set ("MSPostClip", 0.0f);
+    Access::flush (e);
+    set ("MSPostClip", 1.0f);
+    Access::flush (e);
+    EXPECT_EQ (ms.getButtonText(), "M/S: PRE") << "after a change";
+
+    e.loadPreset ("Factory/Default");
+    set ("MSPostClip", 1.0f);
+    e.loadPreset ("Factory/Default");
+    EXPECT_EQ (ms.getButtonText(), "M/S: PRE") << "after a preset load";
+
+    setLayout (juce::AudioChannelSet::stereo());
+    set ("MSPostClip", 1.0f);
+    e.timerCallback();
+    Access::flush (e);
+    EXPECT_EQ (ms.getButtonText(), "M/S: POST") << "back in stereo";
+}
+
 TEST_F (EditorFixture, DeveloperPageKeyIsLeftToTextEntry)
 {
     open();
@@ -574,16 +677,41 @@ TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
 
     editor->addToDesktop (0);
     editor->setVisible (true);
-    vantorelli::test::pumpMessages (700);
 
+    // Time here is counted in 16 ms timer ticks, not read from the wall clock: a slow machine
+    // (or a sanitizer) runs fewer ticks a second, and the window's own timers slow down alike.
+    struct TickCounter : juce::Timer
+    {
+        int ticks = 0;
+        TickCounter() { startTimer (16); }
+        ~TickCounter() override { stopTimer(); }
+        void timerCallback() override { ++ticks; }
+    } clock;
+    const auto pumpTicks = [&] (int ticks, std::function<bool()> done)
+    {
+        const auto end = clock.ticks + ticks;
+        return vantorelli::test::pumpMessagesUntil ([&] { return done() || clock.ticks >= end; }, 600000) && done();
+    };
+
+    // The window settles: it takes the focus once on screen (when no other window holds it),
+    // loads its default preset, and the meters fall asleep a few of their own ticks later; then
+    // nothing paints for 30 ticks.
     auto& gr = Access::grMeter (*editor);
     auto& peak = Access::peakMeter (*editor);
-    EXPECT_TRUE (gr.isAsleep());
-    EXPECT_TRUE (peak.isAsleep());
+    int paintsSeen = -1, quietSince = 0;
+    ASSERT_TRUE (pumpTicks (3000, [&]
+    {
+        if (probe.paints != paintsSeen)
+        {
+            paintsSeen = probe.paints;
+            quietSince = clock.ticks;
+        }
+        return gr.isAsleep() && peak.isAsleep() && clock.ticks - quietSince >= 30;
+    }));
 
     probe.paints = 0;
     probe.outsideMeters = false;
-    vantorelli::test::pumpMessages (500);
+    pumpTicks (30, [] { return false; });
     EXPECT_EQ (probe.paints, 0);
 
     juce::AudioBuffer<float> audio (2, 512);
@@ -598,8 +726,8 @@ TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
     };
     play (6);
 
-    EXPECT_TRUE (vantorelli::test::pumpMessagesUntil ([&] { return ! peak.isAsleep(); }, 200));
-    EXPECT_TRUE (vantorelli::test::pumpMessagesUntil ([&] { return probe.paints > 0; }, 300));
+    EXPECT_TRUE (pumpTicks (20, [&] { return ! peak.isAsleep(); }));
+    EXPECT_TRUE (pumpTicks (20, [&] { return probe.paints > 0; }));
 
     // Moving meters repaint their own LEDs and nothing else of the window.
     for (int n = 0; n < 40; ++n)

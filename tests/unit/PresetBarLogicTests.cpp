@@ -80,7 +80,7 @@ TEST (PresetBarDisplay, NameAndModifiedMark)
 TEST (PresetBarKeys, ReadOnly)
 {
     const struct { const char* key; bool readOnly; } cases[] = {
-        { "Factory/Default", true }, { "Other/X", true }, { " user/X ", false }, { "User\\X", false },
+        { "Factory/Default", true }, { "Other/X", true }, { " user/X ", true }, { "User\\X", false },
         { "User/sub/X", false }, { "X", false }, { "", false }, { "Users/X", true },
     };
     for (const auto& c : cases)

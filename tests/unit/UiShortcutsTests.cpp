@@ -52,9 +52,15 @@ TEST (UiShortcutKeys, KeysModifiersSwitchTextEntryAndDialogs)
     const KeyCase keys[] = {
         { "i", letter ('i'), 0x7A01, false },
         { "I with shift", letter ('I', shift), 0x7A01, false },
-        { "a with ctrl", letter ('a', ctrl), 0x7A02, false },
+        // Ctrl and Alt with a letter stay the host's: Ctrl+A as X11 delivers it (a control
+        // character, the letter only in the key code) and as Windows does (the letter itself).
+        { "a with ctrl from X11", juce::KeyPress ('a', ModifierKeys (ctrl), 0x01), none, false },
+        { "c with ctrl from X11", juce::KeyPress ('c', ModifierKeys (ctrl), 0x03), none, false },
+        { "a with ctrl from Windows", juce::KeyPress ('A', ModifierKeys (ctrl), 'a'), none, false },
+        { "a with shift", letter ('A', shift), 0x7A02, false },
         { "B", letter ('B'), 0x7A03, false },
-        { "c with alt", letter ('c', alt), 0x7A04, false },
+        { "c", letter ('c'), 0x7A04, false },
+        { "c with alt", letter ('c', alt), none, false },
         { "p", letter ('p'), 0x7A0A, false },
         { "d", letter ('d'), 0x7A0D, true },
         { "D with shift", letter ('D', shift), 0x7A0D, true },

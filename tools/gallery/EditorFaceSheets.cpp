@@ -26,6 +26,7 @@ struct StillMeterSource final : MeterSource
     int getMeterUpdateCounter() const noexcept override { return ++counter; }
     int getHostPlayState() const noexcept override { return 2; }
     int getNumOutputChannels() const noexcept override { return 2; }
+    float getLastBlockDurationMs() const noexcept override { return 0.0f; }
 
     mutable int counter = 0;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "editor/PluginEditor.h"
+#include "platform/Platform.h"
 #include "tests/unit/EditorTestAccess.h"
+#include "ui/ModalTransitionHost.h"
 #include "ui/rescale/RescaleSurface.h"
 
 #include <functional>
@@ -35,6 +37,21 @@ struct Window
         auto* p = processor->parameters.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
         Access::flush (product());
+    }
+
+    // Ends the dialogs' fades and the bypass veil's, as a moment later on screen.
+    void finishTransitions()
+    {
+        const auto later = norvix::platform::getMillisecondCounterHiRes() + 1000.0;
+        norvix::platform::setClockOverride ({ [later] { return static_cast<std::uint32_t> (later); }, [later] { return later; } });
+        for (auto* child : product().getChildren())
+            if (auto* host = dynamic_cast<norvix::ui::ModalTransitionHost*> (child))
+                host->timerCallback();
+        norvix::platform::setClockOverride ({});
+
+        auto& veil = Access::bypassVeil (product());
+        for (int tick = 0; tick < 30 && veil.isTimerRunning(); ++tick)
+            veil.timerCallback();
     }
 
     bool save (const juce::File& folder, const juce::String& name, int percent = 100)

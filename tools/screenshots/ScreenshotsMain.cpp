@@ -6,6 +6,7 @@
 #include "editor/KnobValueTexts.h"
 #include "platform/Platform.h"
 #include "tools/screenshots/ScreenshotWindow.h"
+#include "ui/dialog/DialogLaunchers.h"
 
 #include <iostream>
 
@@ -75,6 +76,16 @@ int main (int argc, char** argv)
     {
         Window w ([] (VantorelliAudioProcessor& p) { p.setAdvancedPanelOpen (true); });
         ok &= w.save (folder, "extra-panel");
+    }
+    {
+        // The host turns Bypass on while a dialog is open: the dialog stays on top, readable.
+        Window w ([] (VantorelliAudioProcessor& p) { p.setAdvancedPanelOpen (true); });
+        NvxDialog::showConfirm (&w.product(), "Delete Preset", "Are you sure you want to permanently delete\n\"Kick Clip\"?",
+                                "Delete", "Cancel", [] (int) {});
+        w.set ("Bypass", 1.0f);
+        w.finishTransitions();
+        ok &= w.save (folder, "bypass-dialog");
+        ok &= w.save (folder, "bypass-dialog-200", 200);
     }
 
     ok &= screenshots::saveDeveloperPages (folder);

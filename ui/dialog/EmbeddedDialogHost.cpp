@@ -2,6 +2,8 @@
 
 #include "ui/dialog/DialogContents.h"
 
+#include <algorithm>
+
 namespace NvxDialog
 {
 EmbeddedDialogHost::EmbeddedDialogHost (juce::Component* contentToOwn, std::function<void (int)> callback)
@@ -13,6 +15,7 @@ EmbeddedDialogHost::EmbeddedDialogHost (juce::Component* contentToOwn, std::func
     setInterceptsMouseClicks (true, true);
     setMouseClickGrabsKeyboardFocus (false);
     setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     if (dialogContent != nullptr)
         dialogContent->setVisible (true);
@@ -28,6 +31,13 @@ bool EmbeddedDialogHost::keyPressed (const juce::KeyPress& key)
     // A dialog on its way out takes no further answers.
     if (isHiding())
         return true;
+
+    // Left to the window, Tab would walk on to the editor's controls under the scrim.
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        moveFocusWithin (! key.getModifiers().isShiftDown());
+        return true;
+    }
 
     int result = -1;
 
@@ -54,6 +64,30 @@ bool EmbeddedDialogHost::keyPressed (const juce::KeyPress& key)
     }
 
     return true;
+}
+
+void EmbeddedDialogHost::moveFocusWithin (bool forwards)
+{
+    juce::KeyboardFocusTraverser traverser;
+    const auto targets = traverser.getAllComponents (this);
+
+    if (targets.empty())
+    {
+        grabKeyboardFocus();
+        return;
+    }
+
+    const auto count = targets.size();
+    const auto current = std::find (targets.begin(), targets.end(), juce::Component::getCurrentlyFocusedComponent());
+    size_t next = forwards ? 0 : count - 1;
+
+    if (current != targets.end())
+    {
+        const auto index = (size_t) std::distance (targets.begin(), current);
+        next = forwards ? (index + 1) % count : (index + count - 1) % count;
+    }
+
+    targets[next]->grabKeyboardFocus();
 }
 
 void EmbeddedDialogHost::resized()

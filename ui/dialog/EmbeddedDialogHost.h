@@ -7,7 +7,8 @@
 namespace NvxDialog
 {
 // The full-window layer a dialog content sits in, centred over a darkened scrim. It turns
-// Escape and Return into result codes: 1 confirms, 0 cancels.
+// Escape and Return into result codes: 1 confirms, 0 cancels. The keyboard focus stays inside
+// it: Tab and Shift+Tab cycle through the dialog's own controls.
 class EmbeddedDialogHost : public norvix::ui::ModalTransitionHost
 {
 public:
@@ -28,6 +29,8 @@ public:
     static constexpr int fallbackHeight = 384;
 
 private:
+    void moveFocusWithin (bool forwards);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmbeddedDialogHost)
 };
 } // namespace NvxDialog

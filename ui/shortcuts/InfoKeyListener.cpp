@@ -10,7 +10,7 @@ namespace
 {
 constexpr int command (EditorCommandId id) noexcept { return static_cast<int> (id); }
 
-// Letters that map to a command whatever the modifiers; D is handled on its own.
+// Letters that map to a command; D is handled on its own.
 int commandForLetter (juce::juce_wchar c) noexcept
 {
     switch (juce::CharacterFunctions::toUpperCase (c))
@@ -22,6 +22,23 @@ int commandForLetter (juce::juce_wchar c) noexcept
         case 'P': return command (EditorCommandId::openPresetMenu);
         default:  return 0;
     }
+}
+// The letter on the key. With Ctrl held, X11 hands over a control character instead (Ctrl+A
+// arrives as 0x01) while Windows keeps the letter; the key code names the key on both.
+juce::juce_wchar letterOf (const juce::KeyPress& key) noexcept
+{
+    const auto c = key.getTextCharacter();
+    const auto code = key.getKeyCode();
+    const auto isAsciiLetter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+    return c < 0x20 && isAsciiLetter ? static_cast<juce::juce_wchar> (code) : c;
+}
+
+// Ctrl and Alt with a letter belong to the host (select all, copy, its menus): a shortcut
+// taking Ctrl+C would overwrite the other slot where the user meant to copy.
+bool isHostCombination (const juce::KeyPress& key) noexcept
+{
+    const auto mods = key.getModifiers();
+    return mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown();
 }
 } // namespace
 
@@ -43,18 +60,20 @@ bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
     if ((state->load (std::memory_order_relaxed) & 1) == 0)
         return false;
 
-    const auto c = key.getTextCharacter();
+    const auto c = letterOf (key);
 
     if (const auto command = commandForLetter (c); command != 0)
     {
+        if (isHostCombination (key))
+            return false;
+
         target->handleCommandMessage (command);
         return true;
     }
 
     if (c == 'D' || c == 'd')
     {
-        const auto mods = key.getModifiers();
-        if (mods.isCtrlDown() || mods.isAltDown())
+        if (isHostCombination (key))
             return false;
 
         if (host != nullptr && host->getOpenOverlayCount() >= 1)

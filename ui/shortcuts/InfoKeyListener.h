@@ -8,7 +8,8 @@ namespace NvxDialog
 {
 // Turns the editor's shortcut keys into the editor commands 0x7A01 to 0x7A04 and 0x7A0A to
 // 0x7A0D, delivered by calling the editor's handleCommandMessage directly. No key is consumed
-// while shortcuts are off, while a text field has the focus, or once the editor is gone. The editor is found as an NvxDialog::OverlayHost for the text-entry and
+// while shortcuts are off, while a text field has the focus, or once the editor is gone; the
+// letters act alone or with Shift, never with Ctrl or Alt, which are left to the host. The editor is found as an NvxDialog::OverlayHost for the text-entry and
 // open-dialog checks.
 class InfoKeyListener : public juce::KeyListener
 {

@@ -1,0 +1,395 @@
+// The editor in a window of its own on the screen, driven through the X server: clicks and keys
+// arrive as a user's do, and each test checks what they did to both slots, the panels and the
+// focus.
+
+#include "platform/UrlLauncher.h"
+#include "platform/WindowVisibility.h"
+#include "tests/hosting/FakeInput.h"
+#include "tests/support/BareXServer.h"
+#include "tests/unit/EditorDialogSupport.h"
+#include "tests/unit/EditorTestAccess.h"
+#include "tests/unit/StateTestSupport.h"
+#include "tests/unit/UiTestSupport.h"
+#include "ui/dialog/DialogLaunchers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace vantorelli::test;
+using Access = EditorTestAccess;
+
+namespace
+{
+// JUCE reads the window-manager atoms once, when it first opens the display: before main.
+const bool windowAtomsReady = (ensureWindowManagerAtoms(), true);
+
+// Counts 16 ms timer ticks, so waits are bounded by the message loop's own pace rather than
+// the wall clock: a slow machine runs fewer ticks a second and the editor's timers slow alike.
+struct TickCounter : juce::Timer
+{
+    int ticks = 0;
+    TickCounter() { startTimer (16); }
+    ~TickCounter() override { stopTimer(); }
+    void timerCallback() override { ++ticks; }
+};
+
+class OnScreenEditor : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        if (! fakeInputAvailable())
+            GTEST_SKIP() << "no X display";
+
+        ignoreXErrors();
+        processor.loadDefaultPresetIfNeeded();
+        editor = std::make_unique<VantorelliAudioProcessorEditor> (processor);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        ASSERT_TRUE (await ([this] { return editor->hasKeyboardFocus (true); })) << "the window takes the focus once shown";
+
+        // The window system's own focus-in for the new window comes when it likes; JUCE answers
+        // the first one by focusing the window's top component. It is delivered now, before a
+        // test opens a dialog whose focus it would take.
+        ASSERT_TRUE (editor->getPeer()->isFocused());
+        ASSERT_TRUE (fakeFocusIn (editor->getWindowHandle()));
+        settle();
+        ASSERT_TRUE (editor->hasKeyboardFocus (true));
+    }
+
+    void TearDown() override
+    {
+        norvix::platform::setWindowOnScreenOverride ({});
+        norvix::platform::setUrlOpenerOverride ({});
+        editor.reset();
+        pumpMessages();
+    }
+
+    // Runs the message loop until the condition holds or the ticks have passed.
+    bool await (std::function<bool()> done, int ticks = 300)
+    {
+        const auto end = clock.ticks + ticks;
+        return pumpMessagesUntil ([&] { return done() || clock.ticks >= end; }, 600000) && done();
+    }
+
+    void settle (int ticks = 10) { await ([] { return false; }, ticks); }
+
+    juce::Point<int> centreOf (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()).getCentre(); }
+
+    void click (juce::Component& c)
+    {
+        const auto p = centreOf (c);
+        ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), p.x, p.y));
+        settle();
+    }
+
+    void rightClick (juce::Component& c)
+    {
+        const auto p = centreOf (c);
+        ASSERT_TRUE (fakeRightClick (editor->getWindowHandle(), p.x, p.y));
+        settle();
+    }
+
+    void key (const char* name, std::initializer_list<const char*> modifiers = {})
+    {
+        ASSERT_TRUE (fakeKey (editor->getWindowHandle(), name, modifiers));
+        settle();
+    }
+
+    float slotDrive (int slot)
+    {
+        juce::MemoryBlock blob;
+        processor.getSlotState (slot, blob);
+        return paramInTree (treeOfBlob (blob), "Drive");
+    }
+
+    // Drive 70 in A (live) and 20 in B.
+    void giveTheSlotsDifferentDrives()
+    {
+        processor.switchToStateB();
+        setRealValue (processor.parameters, "Drive", 20.0f);
+        processor.switchToStateA();
+        setRealValue (processor.parameters, "Drive", 70.0f);
+        ASSERT_FLOAT_EQ (slotDrive (0), 70.0f);
+        ASSERT_FLOAT_EQ (slotDrive (1), 20.0f);
+    }
+
+    ScopedAppDataFolder appData;
+    VantorelliAudioProcessor processor;
+    std::unique_ptr<VantorelliAudioProcessorEditor> editor;
+    TickCounter clock;
+};
+
+// Steps a pulse that is under way to its end by hand and counts its pulses: the rises that
+// follow a fall, plus the one running now.
+int pulsesLeftIn (EphemeralOverlay& flash)
+{
+    flash.stopTimer();
+    int pulses = 1;
+    int previousPhase = flash.phase;
+
+    for (int tick = 0; tick < 1000 && flash.isVisible(); ++tick)
+    {
+        flash.timerCallback();
+        if (previousPhase == EphemeralOverlay::falling && flash.phase == EphemeralOverlay::rising)
+            ++pulses;
+        previousPhase = flash.phase;
+    }
+
+    return pulses;
+}
+
+//==============================================================================
+// Each row of the state menu, opened with a right click on A or B and clicked: what it leaves
+// in both slots and which slot button flashes, twice.
+TEST_F (OnScreenEditor, StateMenuRowsActOnTheSlotsTheyName)
+{
+    struct Case
+    {
+        const char* name;
+        int menuSlot;
+        int row; // 0 title, 1 copy, 2 paste, 3 reset
+        std::function<void (OnScreenEditor&)> before; // e.g. fill the clipboard
+        float expectedA, expectedB;
+        int flashedSlot;
+    };
+
+    VantorelliAudioProcessor reference;
+    ASSERT_TRUE (reference.resetSlotToDefault (1));
+    juce::MemoryBlock defaultBlob;
+    reference.getSlotState (1, defaultBlob);
+    const auto defaultDrive = paramInTree (treeOfBlob (defaultBlob), "Drive");
+    ASSERT_NE (defaultDrive, 70.0f);
+    ASSERT_NE (defaultDrive, 20.0f);
+
+    const auto copyFromMenuOf = [] (int slot)
+    {
+        return [slot] (OnScreenEditor& t)
+        {
+            t.rightClick (slot == 0 ? Access::slotA (*t.editor) : Access::slotB (*t.editor));
+            auto* menu = Access::openStateMenu (*t.editor);
+            ASSERT_NE (menu, nullptr);
+            t.click (menu->copyButton);
+            ASSERT_TRUE (t.await ([&t] { return Access::stateMenu (*t.editor) == nullptr; }));
+            t.settle (30); // the copy's own flash ends
+        };
+    };
+
+    const std::vector<Case> cases {
+        { "title row of A copies A onto B", 0, 0, {}, 70.0f, 70.0f, 1 },
+        { "title row of B copies B onto A", 1, 0, {}, 20.0f, 20.0f, 0 },
+        { "reset row of A resets A only", 0, 3, {}, defaultDrive, 20.0f, 0 },
+        { "reset row of B resets B only", 1, 3, {}, 70.0f, defaultDrive, 1 },
+        { "paste row of B pastes A's copy into B", 1, 2, copyFromMenuOf (0), 70.0f, 70.0f, 1 },
+        { "paste row of A pastes B's copy into A", 0, 2, copyFromMenuOf (1), 20.0f, 20.0f, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        giveTheSlotsDifferentDrives();
+        if (c.before)
+            c.before (*this);
+
+        rightClick (c.menuSlot == 0 ? Access::slotA (*editor) : Access::slotB (*editor));
+        auto* menu = Access::openStateMenu (*editor);
+        ASSERT_NE (menu, nullptr);
+        EXPECT_EQ (menu->titleButton.getButtonText(), c.menuSlot == 0 ? "Copy A to B" : "Copy B to A");
+
+        juce::Button* rows[] = { &menu->titleButton, &menu->copyButton, &menu->pasteButton, &menu->resetButton };
+        auto& flash = Access::slotFlash (*editor);
+        const auto p = centreOf (*rows[c.row]);
+        ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), p.x, p.y));
+        ASSERT_TRUE (await ([&] { return Access::stateMenu (*editor) == nullptr && flash.isVisible(); }));
+
+        EXPECT_FLOAT_EQ (slotDrive (0), c.expectedA);
+        EXPECT_FLOAT_EQ (slotDrive (1), c.expectedB);
+        EXPECT_TRUE (processor.isStateALive()) << "no row switches the live slot";
+
+        auto& flashedButton = c.flashedSlot == 0 ? Access::slotA (*editor) : Access::slotB (*editor);
+        EXPECT_EQ (flash.getBounds(), flashedButton.getBounds());
+        EXPECT_EQ (pulsesLeftIn (flash), 2);
+        settle (20);
+    }
+}
+
+// A load through the bar changes the live slot only and flashes the preset display once.
+TEST_F (OnScreenEditor, PresetLoadFlashesTheDisplayAndLeavesTheOtherSlot)
+{
+    giveTheSlotsDifferentDrives();
+    const auto keyBefore = processor.getSlotPresetKey (0);
+    const auto otherKey = processor.getSlotPresetKey (1);
+    auto& flash = Access::presetFlash (*editor);
+    ASSERT_FALSE (flash.isVisible());
+
+    click (Access::nextButton (*editor));
+    ASSERT_TRUE (await ([&] { return processor.getSlotPresetKey (0) != keyBefore; }));
+
+    EXPECT_TRUE (flash.isVisible());
+    EXPECT_EQ (flash.getBounds(), Access::presetDisplay (*editor).getBounds());
+    EXPECT_EQ (pulsesLeftIn (flash), 1);
+    EXPECT_EQ (processor.getSlotPresetKey (1), otherKey);
+    EXPECT_FLOAT_EQ (slotDrive (1), 20.0f);
+}
+
+// Shift+Right and Shift+Left from the keyboard land on the neighbours in the step order.
+TEST_F (OnScreenEditor, NextAndPreviousKeysLandOnTheNeighbouringPresets)
+{
+    const auto& list = Access::presetList (*editor);
+    ASSERT_GT (list.size(), 2u);
+    const auto n = (int) list.size();
+    int start = -1;
+    for (int i = 0; i < n; ++i)
+        if (list[(size_t) i].key == processor.getSlotPresetKey (0))
+            start = i;
+    ASSERT_GE (start, 0) << processor.getSlotPresetKey (0);
+
+    const auto expectKeyAt = [&] (int index)
+    {
+        const auto expected = list[(size_t) ((index % n + n) % n)].key;
+        EXPECT_TRUE (await ([&] { return processor.getSlotPresetKey (0) == expected; })) << "at " << processor.getSlotPresetKey (0) << ", expected " << expected;
+        settle (10); // the timer notes the load before the next key
+    };
+
+    key ("Right", { "Shift_L" });
+    expectKeyAt (start + 1);
+    key ("Right", { "Shift_L" });
+    expectKeyAt (start + 2);
+    key ("Left", { "Shift_L" });
+    expectKeyAt (start + 1);
+    key ("Left", { "Shift_L" });
+    key ("Left", { "Shift_L" });
+    expectKeyAt (start - 1);
+}
+
+// Ctrl with a shortcut letter, as the X server delivers it, stays the host's; the plain letter
+// acts.
+TEST_F (OnScreenEditor, CtrlWithAShortcutLetterIsLeftToTheHost)
+{
+    giveTheSlotsDifferentDrives();
+
+    key ("a", { "Control_L" });
+    key ("c", { "Control_L" });
+    key ("b", { "Control_L" });
+    EXPECT_TRUE (processor.isStateALive());
+    EXPECT_FLOAT_EQ (slotDrive (1), 20.0f) << "Ctrl+C must not copy over the other slot";
+    EXPECT_EQ (realValue (processor.parameters, "Bypass"), 0.0f);
+
+    key ("a");
+    EXPECT_TRUE (await ([&] { return ! processor.isStateALive(); })) << "the plain letter switches";
+}
+
+// A click on the logo opens the info panel; its MANUAL and WEBSITE buttons ask the platform to
+// open their addresses, and no browser is started.
+TEST_F (OnScreenEditor, LogoOpensTheInfoPanelWhoseLinksAskForTheirAddresses)
+{
+    juce::StringArray opened;
+    norvix::platform::setUrlOpenerOverride ([&opened] (const juce::String& address)
+    {
+        opened.add (address);
+        return true;
+    });
+
+    auto& panel = Access::infoPanel (*editor);
+    ASSERT_FALSE (panel.isVisible());
+    click (Access::hitArea (*editor));
+    ASSERT_TRUE (await ([&] { return panel.isVisible(); }));
+
+    click (Access::manual (*editor));
+    click (Access::website (*editor));
+    EXPECT_EQ (opened.joinIntoString (" "), "https://norvix.audio/vantorelli/manual https://norvix.audio/vantorelli");
+}
+
+// Tab and Shift+Tab go round the dialog's own buttons; 'g' does nothing under it; Escape still
+// answers it.
+TEST_F (OnScreenEditor, KeysStayInsideAnOpenDialog)
+{
+    int result = -1;
+    NvxDialog::showConfirm (editor.get(), "Delete Preset", "Sure?", "Delete", "Cancel", [&result] (int r) { result = r; });
+    auto* host = topDialogHost (*editor);
+    ASSERT_NE (host, nullptr);
+    ASSERT_TRUE (await ([&] { return host->hasKeyboardFocus (true); }));
+
+    auto* confirm = topDialog<NvxDialog::ConfirmContent> (*editor);
+    ASSERT_NE (confirm, nullptr);
+
+    // The window system hands the focus to the window itself, as its focus-in does: it goes on to
+    // the dialog.
+    editor->grabKeyboardFocus();
+    EXPECT_TRUE (host->hasKeyboardFocus (true));
+
+    juce::Array<juce::Component*> visited;
+    for (int i = 0; i < 4; ++i)
+    {
+        key ("Tab");
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_TRUE (focused != nullptr && host->isParentOf (focused))
+            << "Tab " << i + 1 << " left the dialog for " << (focused != nullptr ? typeid (*focused).name() : "nothing")
+            << (focused == host ? " (the host)" : "");
+        visited.add (focused);
+    }
+    EXPECT_TRUE (visited.contains (&confirm->confirmButton));
+    EXPECT_TRUE (visited.contains (&confirm->cancelButton));
+    EXPECT_EQ (visited[0], visited[2]) << "round and round";
+
+    key ("Tab", { "Shift_L" });
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), visited[2]) << "Shift+Tab goes back";
+
+    key ("g");
+    EXPECT_FALSE (Access::developerPage (*editor).isVisible());
+
+    key ("Escape");
+    EXPECT_TRUE (await ([&] { return result == 0; }));
+}
+
+// The window hidden by its host and shown again takes the keyboard back, and a text field of
+// ours being typed in keeps it. The editor's timer is ticked by hand between the two states, so
+// no focus event of the window system comes in between.
+TEST_F (OnScreenEditor, AWindowShownAgainTakesTheFocusButLeavesTyping)
+{
+    bool onScreen = true;
+    norvix::platform::setWindowOnScreenOverride ([&onScreen] (void*) { return onScreen; });
+
+    const auto hideAndShowAgain = [&] (std::function<void()> whileHidden)
+    {
+        onScreen = false;
+        editor->timerCallback();
+        whileHidden();
+        onScreen = true;
+        editor->timerCallback();
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        // The host's window takes the keyboard while ours is hidden: the toolkit forgets the
+        // focus it had, as it does when its window loses the focus.
+        hideAndShowAgain ([&]
+        {
+            juce::Component::unfocusAllComponents();
+            ASSERT_FALSE (editor->hasKeyboardFocus (true));
+        });
+        EXPECT_TRUE (editor->hasKeyboardFocus (true));
+    }
+
+    // A dialog-like overlay with a name field in it, being typed in.
+    auto overlay = std::make_unique<juce::Component>();
+    auto* overlayPtr = overlay.get();
+    juce::TextEditor field;
+    overlay->setWantsKeyboardFocus (true);
+    overlay->addAndMakeVisible (field);
+    field.setBounds (10, 10, 200, 30);
+    editor->addOverlay (std::move (overlay));
+    field.grabKeyboardFocus();
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+
+    hideAndShowAgain ([] {});
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    overlayPtr->removeChildComponent (&field);
+    editor->removeOverlay (overlayPtr);
+}
+} // namespace
