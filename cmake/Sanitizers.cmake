@@ -1,7 +1,7 @@
 # -DVANTORELLI_SANITIZE=address,undefined (or thread): every binary of the build is instrumented
 # alike, the shared code with the JUCE it compiles, the VST3, the host library, the tests and the
-# tools, so a report can come from any of them. Included before any target exists; the options
-# reach every target of every folder below.
+# tools, so a report can come from any of them. Included before any target of the project exists;
+# the options reach every target of every folder below.
 set(VANTORELLI_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread (empty: none)")
 
 if(VANTORELLI_SANITIZE)
@@ -22,6 +22,14 @@ if(VANTORELLI_SANITIZE)
         list(APPEND vantorelli_sanitize_flags -fno-sanitize-recover=undefined)
     endif()
     add_compile_options(${vantorelli_sanitize_flags})
+    # Optimised at -O1 rather than JUCE's -O3 for Release: instrumented, JUCE's largest sources
+    # take three times as long to compile at -O3, which bounds the whole build, and the tests run
+    # about as fast. IEEE arithmetic is kept at every level, so the recorded render hashes hold.
+    get_target_property(vantorelli_juce_config_flags juce_recommended_config_flags INTERFACE_COMPILE_OPTIONS)
+    string(REPLACE "-O3" "-O1" vantorelli_juce_config_flags "${vantorelli_juce_config_flags}")
+    set_target_properties(juce_recommended_config_flags PROPERTIES INTERFACE_COMPILE_OPTIONS "${vantorelli_juce_config_flags}")
+    string(REPLACE "-O3" "-O1" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+    string(REPLACE "-O3" "-O1" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
     add_link_options("-fsanitize=${VANTORELLI_SANITIZE}")
 
     # The sanitizers' options for everything CTest starts: the tests, the tools it runs, and the
