@@ -379,7 +379,10 @@ void VantorelliAudioProcessor::setSlotBaselineBlob (int slot, const juce::Memory
 
     {
         const vantorelli::ScopedSlotSpinLock spin (slotInfoSpinLock);
-        slotBaselineBlob[s] = blob;
+        if (blob.isEmpty())
+            slotBaselineBlob[s].reset(); // JUCE 7 copies an empty block with a null memcpy
+        else
+            slotBaselineBlob[s] = blob;
     }
 
     decodeSlotBaselineBlob (static_cast<int> (s), blob);

@@ -29,7 +29,8 @@ inline void ensureWindowManagerAtoms()
         if (openDisplay == nullptr || internAtom == nullptr)
             return false;
 
-        auto* display = openDisplay (nullptr); // deliberately never closed
+        // Deliberately never closed; held in a static, so a leak checker sees it still in use.
+        static void* const display = openDisplay (nullptr);
         if (display == nullptr)
             return false;
 

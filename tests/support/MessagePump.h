@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 // The message loop run by hand, for tests and benchmarks on the message thread: the project's
 // JUCE configuration leaves runDispatchLoopUntil out (no modal loops).
 namespace juce
@@ -32,6 +34,17 @@ bool pumpMessagesUntil (Predicate done, int ms = 1000)
 inline void pumpMessages (int ms = 20)
 {
     pumpMessagesUntil ([] { return false; }, ms);
+}
+
+// Runs the loop until the calls Timer::callAfterDelay has pending, due within `ms` from now, have
+// run: one still pending when the process ends is never freed. A call of its own, due just after
+// them, marks the point, since timers fire in the order they fall due; it waits on no clock, so it
+// holds however slowly the process runs.
+inline bool pumpUntilDelayedCallsRan (int ms)
+{
+    auto ran = std::make_shared<bool> (false);
+    juce::Timer::callAfterDelay (ms + 1, [ran] { *ran = true; });
+    return pumpMessagesUntil ([ran] { return *ran; }, 60000);
 }
 
 // Runs the loop the way a host does, asleep in the system's poll until something arrives, so

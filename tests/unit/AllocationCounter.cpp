@@ -1,23 +1,21 @@
 #include "tests/unit/AllocationCounter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <dlfcn.h>
 #include <new>
+#include <sched.h>
 
 // The test executables replace the global allocation functions, C's malloc family included (JUCE's
 // HeapBlock allocates with malloc and realloc), so that a test can prove a piece of real-time code
-// allocates nothing. Counting is per thread and only while a counter is alive. The replacements
-// hand the work to glibc's own entry points; the hosting tests export them, so a plug-in loaded
-// into the process allocates through them as well.
-extern "C"
-{
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
-}
-
+// allocates nothing. Counting is per thread and only while a counter is alive. The replacements hand
+// the work to the allocator the process really has, the next definition after this executable's (C's
+// library, or a sanitizer's runtime, which must see every block), and operator new/delete go to the
+// same malloc family, so whatever is allocated reaches the allocator that frees it. The hosting tests
+// export the replacements, so a plug-in loaded into the process allocates through them as well.
 namespace
 {
 thread_local int activeCounters = 0;
@@ -39,9 +37,97 @@ inline void count (void* caller, std::size_t size) noexcept
 
 #define VANTORELLI_COUNT_ALLOCATION(size) count (__builtin_return_address (0), size)
 
+struct RealAllocator
+{
+    void* (*malloc) (std::size_t);
+    void* (*calloc) (std::size_t, std::size_t);
+    void* (*realloc) (void*, std::size_t);
+    void* (*aligned_alloc) (std::size_t, std::size_t);
+    void* (*memalign) (std::size_t, std::size_t);
+    int (*posix_memalign) (void**, std::size_t, std::size_t);
+    void (*free) (void*);
+};
+
+RealAllocator realAllocator {};
+std::atomic<int> resolution { 0 }; // 0 not yet, 1 under way, 2 done
+thread_local bool resolvingHere = false;
+
+// Looking the functions up may itself allocate; those few blocks come from here and are never freed.
+alignas (std::max_align_t) char bootstrapArena[8192];
+std::atomic<std::size_t> bootstrapUsed { 0 };
+
+void* bootstrapAllocate (std::size_t size) noexcept
+{
+    constexpr std::size_t grain = alignof (std::max_align_t);
+    const auto rounded = (std::max<std::size_t> (size, 1) + grain - 1) / grain * grain;
+    const auto offset = bootstrapUsed.fetch_add (rounded);
+    return offset + rounded <= sizeof (bootstrapArena) ? bootstrapArena + offset : nullptr;
+}
+
+bool isBootstrapBlock (const void* p) noexcept
+{
+    const auto* c = static_cast<const char*> (p);
+    return c >= bootstrapArena && c < bootstrapArena + sizeof (bootstrapArena);
+}
+
+template <typename Function>
+void findNext (Function& function, const char* name) noexcept
+{
+    function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+}
+
+// The real functions, or null while this very thread is still looking them up.
+const RealAllocator* real() noexcept
+{
+    if (resolution.load (std::memory_order_acquire) == 2)
+        return &realAllocator;
+    if (resolvingHere)
+        return nullptr;
+
+    int expected = 0;
+    if (resolution.compare_exchange_strong (expected, 1, std::memory_order_acq_rel))
+    {
+        resolvingHere = true;
+        findNext (realAllocator.malloc, "malloc");
+        findNext (realAllocator.calloc, "calloc");
+        findNext (realAllocator.realloc, "realloc");
+        findNext (realAllocator.aligned_alloc, "aligned_alloc");
+        findNext (realAllocator.memalign, "memalign");
+        findNext (realAllocator.posix_memalign, "posix_memalign");
+        findNext (realAllocator.free, "free");
+        resolvingHere = false;
+        resolution.store (2, std::memory_order_release);
+    }
+    while (resolution.load (std::memory_order_acquire) != 2)
+        sched_yield();
+    return &realAllocator;
+}
+
+void* realMalloc (std::size_t size) noexcept
+{
+    const auto* r = real();
+    return r != nullptr ? r->malloc (size) : bootstrapAllocate (size);
+}
+
+void* realAlignedMalloc (std::size_t alignment, std::size_t size) noexcept
+{
+    const auto* r = real();
+    if (r == nullptr)
+        return alignment <= alignof (std::max_align_t) ? bootstrapAllocate (size) : nullptr;
+    void* p = nullptr;
+    return r->posix_memalign (&p, std::max (alignment, sizeof (void*)), size) == 0 ? p : nullptr;
+}
+
+void realFree (void* p) noexcept
+{
+    if (p == nullptr || isBootstrapBlock (p))
+        return;
+    real()->free (p);
+}
+
 inline __attribute__ ((always_inline)) void* allocate (std::size_t size)
 {
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+    if (void* p = realMalloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -49,7 +135,7 @@ inline __attribute__ ((always_inline)) void* allocate (std::size_t size)
 inline __attribute__ ((always_inline)) void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     const auto align = static_cast<std::size_t> (alignment);
-    if (void* p = __libc_memalign (align, size == 0 ? align : size))
+    if (void* p = realAlignedMalloc (align, size == 0 ? align : size))
         return p;
     throw std::bad_alloc();
 }
@@ -60,48 +146,65 @@ extern "C"
 void* malloc (std::size_t size) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
-    return __libc_malloc (size);
+    return realMalloc (size);
 }
 
 void* calloc (std::size_t numElements, std::size_t size) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (numElements * size);
-    return __libc_calloc (numElements, size);
+    const auto* r = real();
+    if (r != nullptr)
+        return r->calloc (numElements, size);
+    // The arena is zeroed and never reused.
+    return size != 0 && numElements > sizeof (bootstrapArena) / size ? nullptr : bootstrapAllocate (numElements * size);
 }
 
 void* realloc (void* p, std::size_t size) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
-    return __libc_realloc (p, size);
+    if (! isBootstrapBlock (p))
+    {
+        if (const auto* r = real())
+            return r->realloc (p, size);
+    }
+    // A bootstrap block's size is not kept; copying up to the arena's end covers it.
+    void* moved = realMalloc (size);
+    if (moved != nullptr && p != nullptr)
+        std::memcpy (moved, p, std::min<std::size_t> (size, static_cast<std::size_t> (bootstrapArena + sizeof (bootstrapArena) - static_cast<char*> (p))));
+    return moved;
 }
 
 void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
-    return __libc_memalign (alignment, size);
+    const auto* r = real();
+    return r != nullptr ? r->aligned_alloc (alignment, size) : realAlignedMalloc (alignment, size);
 }
 
 void* memalign (std::size_t alignment, std::size_t size) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
-    return __libc_memalign (alignment, size);
+    const auto* r = real();
+    return r != nullptr ? r->memalign (alignment, size) : realAlignedMalloc (alignment, size);
 }
 
 int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
+    if (const auto* r = real())
+        return r->posix_memalign (result, alignment, size);
     if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
-        return 22; // EINVAL
-    void* p = __libc_memalign (alignment, size);
+        return EINVAL;
+    void* p = realAlignedMalloc (alignment, size);
     if (p == nullptr)
-        return 12; // ENOMEM
+        return ENOMEM;
     *result = p;
     return 0;
 }
 
 void free (void* p) noexcept
 {
-    __libc_free (p);
+    realFree (p);
 }
 }
 
@@ -150,22 +253,38 @@ void* operator new[] (std::size_t size, std::align_val_t alignment) { VANTORELLI
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
-    try { return allocate (size); } catch (...) { return nullptr; }
+    return realMalloc (size == 0 ? 1 : size);
 }
 
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
-    try { return allocate (size); } catch (...) { return nullptr; }
+    return realMalloc (size == 0 ? 1 : size);
 }
 
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
+void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    VANTORELLI_COUNT_ALLOCATION (size);
+    const auto align = static_cast<std::size_t> (alignment);
+    return realAlignedMalloc (align, size == 0 ? align : size);
+}
+
+void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    VANTORELLI_COUNT_ALLOCATION (size);
+    const auto align = static_cast<std::size_t> (alignment);
+    return realAlignedMalloc (align, size == 0 ? align : size);
+}
+
+void operator delete (void* p) noexcept { realFree (p); }
+void operator delete[] (void* p) noexcept { realFree (p); }
+void operator delete (void* p, std::size_t) noexcept { realFree (p); }
+void operator delete[] (void* p, std::size_t) noexcept { realFree (p); }
+void operator delete (void* p, std::align_val_t) noexcept { realFree (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { realFree (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { realFree (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { realFree (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { realFree (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { realFree (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { realFree (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { realFree (p); }

@@ -59,17 +59,26 @@ TEST (LatencyRecordTest, ReadsWhatWasWritten)
 }
 
 // A reader racing a writer only ever accepts a record whose three fields were written together.
+// Every 64 writes the writer waits until two reads have finished, so one read lies wholly in the
+// pause and is accepted however the threads are scheduled (a slow build could otherwise see every
+// read overlap a write).
 TEST (LatencyRecordTest, ConcurrentReadsAreNeverTorn)
 {
     LatencyRecord record;
     std::atomic<bool> stop { false };
+    std::atomic<int> readsDone { 0 };
     std::thread writer ([&] {
         for (std::int64_t i = 1; ! stop.load (std::memory_order_relaxed); ++i)
+        {
             record.write (i, i * 3, static_cast<std::int32_t> (i % 100000));
+            if (i % 64 == 0)
+                for (const int seen = readsDone.load(); readsDone.load() < seen + 2 && ! stop.load();)
+                    std::this_thread::yield();
+        }
     });
 
     int accepted = 0;
-    for (int attempt = 0; attempt < 200000; ++attempt)
+    for (int attempt = 0; attempt < 200000; ++attempt, ++readsDone)
     {
         LatencyRecord::Snapshot s;
         if (! record.tryRead (s))

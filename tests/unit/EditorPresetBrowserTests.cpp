@@ -76,6 +76,9 @@ struct BoxedContent
     {
         box->setLookAndFeel (nullptr);
         box.reset();
+        // The holder pins the box's top-left once more a millisecond later; that call must not
+        // outlive the test.
+        vantorelli::test::pumpUntilDelayedCallsRan (1);
     }
 
     juce::Component window;

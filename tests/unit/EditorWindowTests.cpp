@@ -1,3 +1,4 @@
+#include "editor/EditorCallouts.h"
 #include "tests/support/BareXServer.h"
 #include "tests/unit/EditorTestAccess.h"
 #include "tests/unit/UiDialogTestSupport.h"
@@ -38,6 +39,8 @@ struct EditorFixture : public ::testing::Test
     {
         editor.reset();
         processor.reset();
+        // The editor's delayed calls (none is longer than a callout's fade) must not outlive the test.
+        vantorelli::test::pumpUntilDelayedCallsRan (EditorCallouts::fadeMs);
     }
 };
 

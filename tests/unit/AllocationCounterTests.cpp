@@ -1,0 +1,98 @@
+#include "tests/unit/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <malloc.h>
+#include <memory>
+#include <new>
+
+// The replacement allocation functions count, and hand every block to the allocator the process
+// really has: under a sanitizer that is the sanitizer's, which must own every block to check it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" int __sanitizer_get_ownership (const volatile void* p);
+#define VANTORELLI_SANITIZER_ALLOCATOR 1
+#endif
+
+namespace vantorelli::test
+{
+namespace
+{
+struct alignas (256) OverAligned
+{
+    char bytes[300];
+};
+
+struct Block
+{
+    const char* kind;
+    std::size_t alignment;
+    std::function<void* ()> allocate;
+    std::function<void (void*)> release;
+};
+
+void releaseWithFree (void* p) { std::free (p); }
+
+TEST (AllocationCounter, EveryKindOfBlockIsCountedAlignedAndFromTheProcessAllocator)
+{
+    const Block blocks[] = {
+        { "malloc", alignof (std::max_align_t), [] { return std::malloc (24); }, releaseWithFree },
+        { "calloc", alignof (std::max_align_t), [] { return std::calloc (3, 8); }, releaseWithFree },
+        { "realloc", alignof (std::max_align_t), [] { return std::realloc (nullptr, 40); }, releaseWithFree },
+        { "aligned_alloc", 128, [] { return std::aligned_alloc (128, 256); }, releaseWithFree },
+        { "memalign", 512, [] { return memalign (512, 10); }, releaseWithFree },
+        { "posix_memalign", 64, [] { void* p = nullptr; return posix_memalign (&p, 64, 100) == 0 ? p : nullptr; }, releaseWithFree },
+        { "new", alignof (std::max_align_t), [] { return static_cast<void*> (new int (1)); },
+          [] (void* p) { delete static_cast<int*> (p); } },
+        { "new[]", alignof (std::max_align_t), [] { return static_cast<void*> (new int[5]); },
+          [] (void* p) { delete[] static_cast<int*> (p); } },
+        { "nothrow new", alignof (std::max_align_t), [] { return static_cast<void*> (new (std::nothrow) int (1)); },
+          [] (void* p) { delete static_cast<int*> (p); } },
+        { "over-aligned new", alignof (OverAligned), [] { return static_cast<void*> (new OverAligned()); },
+          [] (void* p) { delete static_cast<OverAligned*> (p); } },
+        { "over-aligned new[]", alignof (OverAligned), [] { return static_cast<void*> (new OverAligned[3]); },
+          [] (void* p) { delete[] static_cast<OverAligned*> (p); } },
+        { "over-aligned nothrow new", alignof (OverAligned), [] { return static_cast<void*> (new (std::nothrow) OverAligned()); },
+          [] (void* p) { delete static_cast<OverAligned*> (p); } },
+    };
+
+    for (const auto& block : blocks)
+    {
+        SCOPED_TRACE (block.kind);
+        void* p = nullptr;
+        long count = 0;
+        {
+            ScopedAllocationCounter counter;
+            p = block.allocate();
+            count = counter.getCount();
+        }
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (count, 1);
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (p) % block.alignment, 0u);
+#ifdef VANTORELLI_SANITIZER_ALLOCATOR
+        EXPECT_NE (__sanitizer_get_ownership (p), 0);
+#endif
+        block.release (p);
+    }
+}
+
+// The sanitizer sees the heap through the replacements: a write past a block is reported.
+TEST (AllocationCounterDeathTest, HeapOverflowIsReported)
+{
+#ifndef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "needs the AddressSanitizer build";
+#else
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_DEATH (
+        {
+            auto* volatile bytes = static_cast<char*> (std::malloc (16));
+            bytes[16] = 1;
+            std::free (bytes);
+        },
+        "heap-buffer-overflow");
+#endif
+}
+} // namespace
+} // namespace vantorelli::test
