@@ -135,6 +135,35 @@ constexpr bool hasCurveHead (int mode) noexcept { return mode == 3 || mode == 6 
 template <typename T>
 inline T ironAmount (T envelope, float U) noexcept { return clampTo ((1.8f * U + 1.4f) * envelope, 0.0f, 1.0f); }
 
+// The factors of the curve heads that depend only on the coefficients and the settings, so that a
+// run of samples with one set of them works them out once. Each is the value the head's formula
+// gives (the same operations on the same operands).
+struct CurveHeadTerms
+{
+    float U;
+    float lowPassCoefficient, memoryCoefficient, memoryKeep; // memoryKeep = 1 - memoryCoefficient
+    bool memory, dynamicBias;
+    float tapeEmphasis, tapeMemoryMix;                       // Tape
+    float ironSpread;                                        // Iron: 1.8 U + 1.4
+    float crushStaticBias, crushDynamicBias, crushRectifier, crushMemoryMix; // Crush
+
+    static CurveHeadTerms of (const ModeShaperCoefficients& c, const ShaperSettings& s) noexcept
+    {
+        const float U = c.driveAmount;
+        return { U, c.lowPassCoefficient, c.memoryCoefficient, 1.0f - c.memoryCoefficient, s.memory, s.dynamicBias,
+                 0.35f * U + 0.12f, 0.12f * U + 0.025f,
+                 1.8f * U + 1.4f,
+                 s.staticBias ? 0.12f * U + 0.09f : 0.0f, 0.055f * U + 0.02f,
+                 0.38f * U + std::clamp (s.rectifierAmount, 0.0f, 0.5f), 0.18f * U + 0.05f };
+    }
+};
+
+template <typename T>
+inline T crushBias (T envelope, const CurveHeadTerms& t) noexcept
+{
+    return t.crushStaticBias + (t.dynamicBias ? T (t.crushDynamicBias * envelope) : T (0.0f));
+}
+
 template <typename T>
 inline T crushBias (T envelope, float U, const ShaperSettings& s) noexcept
 {
@@ -144,42 +173,35 @@ inline T crushBias (T envelope, float U, const ShaperSettings& s) noexcept
 // The head's value (Tape: its emphasised input after the memory; Iron: its memory; Crush: its
 // rectified, biased input after the memory), handed to the middle step.
 template <int Mode, typename T>
-inline T curveHead (T q, T envelope, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st,
-                    [[maybe_unused]] T& aside) noexcept
+inline T curveHead (T q, T envelope, const CurveHeadTerms& t, T* st, [[maybe_unused]] T& aside) noexcept
 {
     if constexpr (Mode == 3)
     {
-        const float U = c.driveAmount;
-        const T lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
-        T u = q + (0.35f * U + 0.12f) * (q - lp);
+        const T lp = memorySample (st[lowPassState], t.lowPassCoefficient, q);
+        T u = q + t.tapeEmphasis * (q - lp);
 
-        if (s.memory)
-            u += (0.12f * U + 0.025f) * memorySample (st[memoryState], c.memoryCoefficient, u);
+        if (t.memory)
+            u += t.tapeMemoryMix * (st[memoryState] = t.memoryKeep * u + t.memoryCoefficient * st[memoryState]);
 
         aside = q - lp;
         return u;
     }
     else if constexpr (Mode == 6)
     {
-        if (s.memory)
-        {
-            const float cm = c.memoryCoefficient;
-            st[memoryState] = (0.25f * ironAmount (envelope, c.driveAmount) + q) * (1.0f - cm) + cm * st[memoryState];
-        }
+        if (t.memory)
+            st[memoryState] = (0.25f * clampTo (t.ironSpread * envelope, 0.0f, 1.0f) + q) * t.memoryKeep
+                            + t.memoryCoefficient * st[memoryState];
 
         return st[memoryState];
     }
     else if constexpr (Mode == 9)
     {
-        const float U = c.driveAmount;
         const T R = envelope;
-        const T b = crushBias (R, U, s);
-        T a = absOf (q) * (0.38f * U + std::clamp (s.rectifierAmount, 0.0f, 0.5f)
-                           + (s.dynamicBias ? T (0.18f * R * U + 0.08f * R) : T (0.0f)))
-            + q + b;
+        T a = absOf (q) * (t.crushRectifier + (t.dynamicBias ? T (0.18f * R * t.U + 0.08f * R) : T (0.0f)))
+            + q + crushBias (R, t);
 
-        if (s.memory)
-            a += (0.18f * U + 0.05f) * memorySample (st[memoryState], c.memoryCoefficient, a);
+        if (t.memory)
+            a += t.crushMemoryMix * (st[memoryState] = t.memoryKeep * a + t.memoryCoefficient * st[memoryState]);
 
         return a;
     }
@@ -306,7 +328,7 @@ inline T modeCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& 
     else if constexpr (hasMemorylessCurve (Mode))
     {
         T aside = T (0.0f);
-        const T carry = curveHead<Mode> (q, R, c, s, st, aside);
+        const T carry = curveHead<Mode> (q, R, CurveHeadTerms::of (c, s), st, aside);
         return curveTail<Mode> (memorylessCurve<Mode> (q, z, R, slew, carry, c, s), aside, c, s, st);
     }
     else // Exciter

@@ -518,7 +518,7 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
         if constexpr (hasMemorylessCurve (Mode))
             if (stereo && wideCurves && isDriveSteady (ctx, j0, hostCount, coefficientDrive))
             {
-                runWideCurves<Mode> (ctx, chunk, c, detector, j0, hostCount, mismatchFactor, stereoState);
+                runWideCurves<Mode> (ctx, chunk, c, settings, detector, j0, hostCount, mismatchFactor, stereoState);
 
                 if (stereoPassAllowed)
                     finishChunkStereo<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
@@ -617,13 +617,18 @@ bool ClipStage::isDriveSteady (const BlockContext& ctx, int j0, int hostCount, f
 // sample, the memoryless curves of the whole chunk on wide registers, then the mode's DC blocker
 // in order. The same operations on the same values as the sample-by-sample pass.
 template <int Mode>
-void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
-                               Detector& detector, int j0, int hostCount, StereoValue mismatchFactor,
-                               StereoValue* stereoState) noexcept
+forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
+                               const ShaperSettings& settings, Detector& detector, int j0, int hostCount,
+                               StereoValue mismatchFactor, StereoValue* stereoState) noexcept
 {
-    const ShaperSettings& settings = *ctx.settings;
     const int factor = ctx.factor;
     const bool shaped = isShaping (c);
+    const float push = 1.0f + c.driveAmount * settings.saturationPush;
+    const auto headTerms = CurveHeadTerms::of (c, settings);
+
+    // The mode's state in locals for the chunk, so the short memories stay in registers.
+    StereoValue st[numModeStateSlots];
+    std::copy (stereoState, stereoState + numModeStateSlots, st);
 
     for (int h = 0; h < hostCount; ++h)
     {
@@ -647,30 +652,31 @@ void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const Mod
             if constexpr (hasCurveHead (Mode))
                 if (shaped)
                 {
-                    const StereoValue q = clampTo (StereoValue (pair) * mismatchFactor * (1.0f + c.driveAmount * settings.saturationPush),
-                                                   -3.0f, 3.0f);
+                    const StereoValue q = clampTo (StereoValue (pair) * mismatchFactor * push, -3.0f, 3.0f);
                     const StereoValue R = clampTo (StereoValue::of (detector.envelopeL, detector.envelopeR), 0.0f, 1.0f);
                     StereoValue aside (0.0f);
-                    _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curveHead<Mode> (q, R, c, settings, stereoState, aside).v);
+                    _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curveHead<Mode> (q, R, headTerms, st, aside).v);
                     _mm_storel_pi (reinterpret_cast<__m64*> (chunk.aside[n]), aside.v);
                 }
         }
     }
 
-    if (! shaped)
-        return;
+    if (shaped)
+    {
+        const int count = hostCount * factor;
+        computeMemorylessCurvesWide (Mode, chunk.normalised, chunk.envelope, chunk.slope, count, c, settings,
+                                     mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
 
-    const int count = hostCount * factor;
-    computeMemorylessCurvesWide (Mode, chunk.normalised, chunk.envelope, chunk.slope, count, c, settings,
-                                 mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
+        if constexpr (Mode != (int) ClipModeChoice::Soft)
+            for (int n = 0; n < count; ++n)
+            {
+                const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), StereoValue (loadFloatPair (chunk.aside[n])),
+                                                   c, settings, st);
+                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), tail.v);
+            }
+    }
 
-    if constexpr (Mode != (int) ClipModeChoice::Soft)
-        for (int n = 0; n < count; ++n)
-        {
-            const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), StereoValue (loadFloatPair (chunk.aside[n])),
-                                               c, settings, stereoState);
-            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), tail.v);
-        }
+    std::copy (st, st + numModeStateSlots, stereoState);
 }
 #endif
 

@@ -151,7 +151,7 @@ private:
     static bool isDriveSteady (const BlockContext& context, int j0, int hostCount, float drive) noexcept;
     template <int Mode>
     void runWideCurves (BlockContext& context, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
-                        Detector& detector, int j0, int hostCount, StereoValue mismatchFactor,
+                        const ShaperSettings& settings, Detector& detector, int j0, int hostCount, StereoValue mismatchFactor,
                         StereoValue* stereoState) noexcept;
 #endif
     Detector loadDetector() const noexcept;
