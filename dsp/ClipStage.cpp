@@ -419,6 +419,93 @@ forcedinline ClipStage::SlopePair ClipStage::detectSample (const BlockContext& c
     return { ctx.dualMono ? slewL : linkedSlew, ctx.dualMono ? slewR : linkedSlew };
 }
 
+#if VANTORELLI_STEREO_BIQUAD
+ClipStage::StereoDetector ClipStage::toStereoDetector (const Detector& d) const noexcept
+{
+    StereoDetector stereo { _mm_setr_ps (d.envelopeL, d.envelopeR, 0.0f, 0.0f), _mm_setr_ps (d.previousL, d.previousR, 0.0f, 0.0f),
+                            {}, d.slot };
+
+    for (int slot = 0; slot < 4; ++slot)
+        stereo.history[slot] = _mm_setr_ps (state.slewHistory[0][slot], state.slewHistory[1][slot], 0.0f, 0.0f);
+
+    return stereo;
+}
+
+ClipStage::Detector ClipStage::fromStereoDetector (const StereoDetector& stereo) noexcept
+{
+    alignas (16) float lanes[4];
+    const auto split = [&lanes] (__m128 v, float& left, float& right) {
+        _mm_store_ps (lanes, v);
+        left = lanes[0];
+        right = lanes[1];
+    };
+
+    for (int slot = 0; slot < 4; ++slot)
+        split (stereo.history[slot], state.slewHistory[0][slot], state.slewHistory[1][slot]);
+
+    Detector d {};
+    split (stereo.envelope, d.envelopeL, d.envelopeR);
+    split (stereo.previous, d.previousL, d.previousR);
+    d.slot = stereo.slot;
+    return d;
+}
+
+// detectSample for a stereo sample on one register: pair holds (x, y) on entry and after the low
+// cut on return; returns the slopes. The same operations lane by lane; the envelope picks attack
+// or release without a branch, which on noise would go either way at random.
+forcedinline __m128 ClipStage::detectStereoSample (const BlockContext& ctx, StereoDetector& d, __m128& pair) noexcept
+{
+    const __m128 signMask = _mm_set1_ps (-0.0f);
+
+    if (ctx.preLowCut)
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, pair);
+        pair = _mm_setr_ps (preClipHighPass[0].processSample (lanes[0]), preClipHighPass[1].processSample (lanes[1]), 0.0f, 0.0f);
+    }
+
+    // Level: linked stereo shares sqrt ((x * x + y * y) / 2), dual mono follows each side.
+    __m128 level;
+
+    if (ctx.dualMono)
+    {
+        level = _mm_andnot_ps (signMask, pair);
+    }
+    else
+    {
+        const __m128 squares = _mm_mul_ps (pair, pair);
+        const __m128 sum = _mm_add_ss (squares, _mm_shuffle_ps (squares, squares, _MM_SHUFFLE (1, 1, 1, 1)));
+        const __m128 linked = _mm_sqrt_ss (_mm_div_ss (sum, _mm_set_ss (2.0f)));
+        level = _mm_shuffle_ps (linked, linked, _MM_SHUFFLE (0, 0, 0, 0));
+    }
+
+    const __m128 rising = _mm_cmpgt_ps (level, d.envelope);
+    const __m128 coefficient = _mm_or_ps (_mm_and_ps (rising, _mm_set1_ps (envelopeAttack)),
+                                          _mm_andnot_ps (rising, _mm_set1_ps (envelopeRelease)));
+    d.envelope = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), coefficient), level), _mm_mul_ps (coefficient, d.envelope));
+
+    // Slope per 44.1 kHz sample: compare samples that far apart at high rates.
+    __m128 old = d.previous;
+
+    if (ctx.slewSpacing > 1)
+    {
+        old = d.history[d.slot];
+        d.history[d.slot] = pair;
+        d.slot = d.slot + 1 == ctx.slewSpacing ? 0 : d.slot + 1;
+    }
+
+    const __m128 slew = _mm_mul_ps (_mm_andnot_ps (signMask, _mm_sub_ps (pair, old)), _mm_set1_ps (ctx.slewScale));
+    d.previous = pair;
+
+    if (ctx.dualMono)
+        return slew;
+
+    // std::max (left, right): (left < right) ? right : left.
+    const __m128 linkedSlew = _mm_max_ps (_mm_shuffle_ps (slew, slew, _MM_SHUFFLE (0, 0, 0, 1)), slew);
+    return _mm_shuffle_ps (linkedSlew, linkedSlew, _MM_SHUFFLE (0, 0, 0, 0));
+}
+#endif
+
 ClipStage::Detector ClipStage::loadDetector() const noexcept
 {
     return { state.envelope[0], state.envelope[1], state.previousSample[0], state.previousSample[1], state.slewHistoryIndex };
@@ -629,6 +716,7 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
     // The mode's state in locals for the chunk, so the short memories stay in registers.
     StereoValue st[numModeStateSlots];
     std::copy (stereoState, stereoState + numModeStateSlots, st);
+    auto stereoDetector = toStereoDetector (detector);
 
     for (int h = 0; h < hostCount; ++h)
     {
@@ -636,30 +724,32 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
         const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
         chunk.setHost (h, ceiling, std::clamp (ctx.drive[j], 0.0f, 1.0f), c.wetMix, shaped);
 
+        const __m128 ceilings = _mm_set1_ps (ceiling);
+
         for (int k = 0; k < factor; ++k)
         {
             const int i = j * factor + k;
             const int n = h * factor + k;
-            float x = ctx.left[i];
-            float y = ctx.right[i];
-            const auto slope = detectSample (ctx, detector, x, y);
-            const __m128 pair = normaliseStereo (x, y, ceiling, chunk.normalised[n]);
-            chunk.envelope[n][0] = detector.envelopeL;
-            chunk.envelope[n][1] = detector.envelopeR;
-            chunk.slope[n][0] = slope.left;
-            chunk.slope[n][1] = slope.right;
+            __m128 input = _mm_unpacklo_ps (_mm_load_ss (ctx.left + i), _mm_load_ss (ctx.right + i));
+            const __m128 slope = detectStereoSample (ctx, stereoDetector, input);
+            const __m128 pair = _mm_div_ps (input, ceilings);
+            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.normalised[n]), pair);
+            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.envelope[n]), stereoDetector.envelope);
+            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.slope[n]), slope);
 
             if constexpr (hasCurveHead (Mode))
                 if (shaped)
                 {
                     const StereoValue q = clampTo (StereoValue (pair) * mismatchFactor * push, -3.0f, 3.0f);
-                    const StereoValue R = clampTo (StereoValue::of (detector.envelopeL, detector.envelopeR), 0.0f, 1.0f);
+                    const StereoValue R = clampTo (StereoValue (stereoDetector.envelope), 0.0f, 1.0f);
                     StereoValue aside (0.0f);
                     _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curveHead<Mode> (q, R, headTerms, st, aside).v);
                     _mm_storel_pi (reinterpret_cast<__m64*> (chunk.aside[n]), aside.v);
                 }
         }
     }
+
+    detector = fromStereoDetector (stereoDetector);
 
     if (shaped)
     {

@@ -148,6 +148,12 @@ private:
     struct SlopePair { float left, right; };
     SlopePair detectSample (const BlockContext& context, Detector& detector, float& x, float& y) noexcept;
 #if VANTORELLI_FAST_MATH_SSE
+    // The detector of a stereo run with left and right in the two low lanes of each register, the
+    // slope's earlier samples in order of slot.
+    struct StereoDetector { __m128 envelope, previous, history[4]; int slot; };
+    StereoDetector toStereoDetector (const Detector& detector) const noexcept;
+    Detector fromStereoDetector (const StereoDetector& detector) noexcept;
+    __m128 detectStereoSample (const BlockContext& context, StereoDetector& detector, __m128& pair) noexcept;
     static bool isDriveSteady (const BlockContext& context, int j0, int hostCount, float drive) noexcept;
     template <int Mode>
     void runWideCurves (BlockContext& context, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
