@@ -153,6 +153,7 @@ void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const 
         case 5: runCurves<5> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 6: runCurves<6> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 7: runCurves<7> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
+        case 8: runCurves<8> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 9: runCurves<9> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         default: break;
     }

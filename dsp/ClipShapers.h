@@ -121,16 +121,15 @@ inline T memorySample (T& s, float c, T v) noexcept
     return s;
 }
 
-// Every mode but Hard and Exciter in three steps: a short head with memory (Tape, Iron, Crush), the
+// Every mode but Hard in three steps: a short head with memory (Tape, Iron, Exciter, Crush), the
 // costly curve with none, then a short tail with memory (the mode's DC blocker, Tape's slew,
 // Console's memory). The middle step may run on many samples at once; head and tail need the
 // samples in order. aside carries a head's value past the middle step to the tail (Tape).
-constexpr bool hasMemorylessCurve (int mode) noexcept
-{
-    return (mode >= 1 && mode <= 7) || mode == 9;
-}
+constexpr bool hasMemorylessCurve (int mode) noexcept { return mode >= 1 && mode <= 9; }
 
-constexpr bool hasCurveHead (int mode) noexcept { return mode == 3 || mode == 6 || mode == 9; }
+constexpr bool hasCurveHead (int mode) noexcept { return mode == 3 || mode == 6 || mode == 8 || mode == 9; }
+
+constexpr bool hasCurveTail (int mode) noexcept { return mode != 1 && mode != 6 && mode != 8; }
 
 template <typename T>
 inline T ironAmount (T envelope, float U) noexcept { return clampTo ((1.8f * U + 1.4f) * envelope, 0.0f, 1.0f); }
@@ -194,6 +193,10 @@ inline T curveHead (T q, T envelope, const CurveHeadTerms& t, T* st, [[maybe_unu
 
         return st[memoryState];
     }
+    else if constexpr (Mode == 8)
+    {
+        return memorySample (st[lowPassState], t.lowPassCoefficient, q);
+    }
     else if constexpr (Mode == 9)
     {
         const T R = envelope;
@@ -214,7 +217,7 @@ inline T curveHead (T q, T envelope, const CurveHeadTerms& t, T* st, [[maybe_unu
 template <int Mode, typename T>
 inline T curveTail (T m, [[maybe_unused]] T aside, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
 {
-    if constexpr (Mode == 1 || Mode == 6)
+    if constexpr (! hasCurveTail (Mode))
     {
         return m;
     }
@@ -246,6 +249,16 @@ inline T curveTail (T m, [[maybe_unused]] T aside, const ModeShaperCoefficients&
     {
         return dcBlockSample (st, s.dcBlockerPole, m);
     }
+}
+
+// Exciter's curve on the pushed input q and its low-passed copy lp; K is the amount in [0, 1].
+template <typename T>
+inline T exciterCurve (T q, T lp, float K, const ModeShaperCoefficients& c) noexcept
+{
+    const float U = c.driveAmount;
+    const T H = fastTanh (((0.45f * K + 0.15f + 0.65f * U) * (q - lp) + q) * c.gainPos) / c.normPos
+              - (0.31f * K + 0.08f + 0.28f * U) * (q - lp);
+    return clampUnit (H);
 }
 
 template <int Mode, typename T>
@@ -297,6 +310,10 @@ inline T memorylessCurve (T q, T z, T envelope, T slew, [[maybe_unused]] T carry
         B += (1.0f - absOf (B)) * (0.1f * U + 0.025f) * D;
         return clampUnit (B);
     }
+    else if constexpr (Mode == 8) // Exciter: exciterAmount within [0, 1], as fromTuning gives it
+    {
+        return exciterCurve (q, carry, s.exciterAmount, c);
+    }
     else if constexpr (Mode == 7) // Console
     {
         const T a = fastTanh (c.gainPos * q) / c.normPos;
@@ -318,26 +335,22 @@ inline T memorylessCurve (T q, T z, T envelope, T slew, [[maybe_unused]] T carry
 template <int Mode, typename T>
 inline T modeCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
 {
-    const float U = c.driveAmount;
     const T R = envelope;
 
     if constexpr (Mode == 0) // Hard
     {
         return z;
     }
-    else if constexpr (hasMemorylessCurve (Mode))
+    else if constexpr (Mode == 8) // Exciter, with an amount from anywhere
+    {
+        const T lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
+        return exciterCurve (q, lp, std::clamp (s.exciterAmount, 0.0f, 1.0f), c);
+    }
+    else
     {
         T aside = T (0.0f);
         const T carry = curveHead<Mode> (q, R, CurveHeadTerms::of (c, s), st, aside);
         return curveTail<Mode> (memorylessCurve<Mode> (q, z, R, slew, carry, c, s), aside, c, s, st);
-    }
-    else // Exciter
-    {
-        const T lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
-        const float K = std::clamp (s.exciterAmount, 0.0f, 1.0f);
-        const T H = fastTanh (((0.45f * K + 0.15f + 0.65f * U) * (q - lp) + q) * c.gainPos) / c.normPos
-                  - (0.31f * K + 0.08f + 0.28f * U) * (q - lp);
-        return clampUnit (H);
     }
 }
 

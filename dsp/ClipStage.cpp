@@ -757,7 +757,7 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
         computeMemorylessCurvesWide (Mode, chunk.normalised, chunk.envelope, chunk.slope, count, c, settings,
                                      mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
 
-        if constexpr (Mode != (int) ClipModeChoice::Soft)
+        if constexpr (hasCurveTail (Mode))
             for (int n = 0; n < count; ++n)
             {
                 const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), StereoValue (loadFloatPair (chunk.aside[n])),

@@ -581,6 +581,8 @@ TEST (ClipStage, WideKernelsGiveTheSampleBySampleBitsWithLowCutsAndEitherLinking
         rig.tuning.setDynamicBiasEnabled (voicing);
         rig.tuning.setTransientEnabled (voicing);
         rig.tuning.setSlewEnabled (voicing);
+        rig.tuning.setExciterAmount (voicing ? 1.0f : 0.0f);
+        rig.tuning.setRectifierAmount (voicing ? 0.5f : 0.0f);
 
         juce::AudioBuffer<float> output (2, 300 * factor);
         juce::AudioBuffer<float> block (2, 100 * factor);
