@@ -91,11 +91,14 @@ struct WideTanhPair
 
 inline WideTanhPair fastTanh2 (Wide a, Wide b) noexcept { return { fastTanh (a), fastTanh (b) }; }
 
+// The sign picks the gain and the norm before the one tanh: each lane gets the value that picking
+// between both branches' results would give, for half the work.
 template <bool gainFirst>
 inline Wide signedTanhRatio (Wide a, float gainPos, float normPos, float gainNeg, float normNeg) noexcept
 {
-    const auto product = [a] (float g) { return gainFirst ? Wide (g) * a : a * Wide (g); };
-    return whereNonNegative (a, fastTanh (product (gainPos)) / normPos, fastTanh (product (gainNeg)) / normNeg);
+    const Wide g = whereNonNegative (a, Wide (gainPos), Wide (gainNeg));
+    const Wide norm = whereNonNegative (a, Wide (normPos), Wide (normNeg));
+    return fastTanh (gainFirst ? g * a : a * g) / norm;
 }
 
 template <int Mode>
