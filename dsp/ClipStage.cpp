@@ -423,7 +423,9 @@ forcedinline ClipStage::SlopePair ClipStage::detectSample (const BlockContext& c
 ClipStage::StereoDetector ClipStage::toStereoDetector (const Detector& d) const noexcept
 {
     StereoDetector stereo { _mm_setr_ps (d.envelopeL, d.envelopeR, 0.0f, 0.0f), _mm_setr_ps (d.previousL, d.previousR, 0.0f, 0.0f),
-                            {}, d.slot };
+                            {}, d.slot,
+                            _mm_set1_ps (envelopeAttack), _mm_set1_ps (envelopeRelease),
+                            _mm_set1_ps (1.0f - envelopeAttack), _mm_set1_ps (1.0f - envelopeRelease) };
 
     for (int slot = 0; slot < 4; ++slot)
         stereo.history[slot] = _mm_setr_ps (state.slewHistory[0][slot], state.slewHistory[1][slot], 0.0f, 0.0f);
@@ -479,10 +481,12 @@ forcedinline __m128 ClipStage::detectStereoSample (const BlockContext& ctx, Ster
         level = _mm_shuffle_ps (linked, linked, _MM_SHUFFLE (0, 0, 0, 0));
     }
 
+    // 1 - coefficient is picked, not worked out after the pick: one step less on the recursion.
     const __m128 rising = _mm_cmpgt_ps (level, d.envelope);
-    const __m128 coefficient = _mm_or_ps (_mm_and_ps (rising, _mm_set1_ps (envelopeAttack)),
-                                          _mm_andnot_ps (rising, _mm_set1_ps (envelopeRelease)));
-    d.envelope = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), coefficient), level), _mm_mul_ps (coefficient, d.envelope));
+    const auto pick = [rising] (__m128 attack, __m128 release) {
+        return _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+    };
+    d.envelope = _mm_add_ps (_mm_mul_ps (pick (d.attackKeep, d.releaseKeep), level), _mm_mul_ps (pick (d.attack, d.release), d.envelope));
 
     // Slope per 44.1 kHz sample: compare samples that far apart at high rates.
     __m128 old = d.previous;
@@ -503,6 +507,20 @@ forcedinline __m128 ClipStage::detectStereoSample (const BlockContext& ctx, Ster
     // std::max (left, right): (left < right) ? right : left.
     const __m128 linkedSlew = _mm_max_ps (_mm_shuffle_ps (slew, slew, _MM_SHUFFLE (0, 0, 0, 1)), slew);
     return _mm_shuffle_ps (linkedSlew, linkedSlew, _MM_SHUFFLE (0, 0, 0, 0));
+}
+#endif
+
+#if VANTORELLI_STEREO_BIQUAD
+// Stereo sample i through the detector, divided by the ceiling and stored to normalised; returns
+// the normalised pair and the slopes to slope.
+forcedinline __m128 ClipStage::detectAndNormalise (const BlockContext& ctx, StereoDetector& d, int i, __m128 ceilings,
+                                                   float (&normalised)[2], __m128& slope) noexcept
+{
+    __m128 input = _mm_unpacklo_ps (_mm_load_ss (ctx.left + i), _mm_load_ss (ctx.right + i));
+    slope = detectStereoSample (ctx, d, input);
+    const __m128 pair = _mm_div_ps (input, ceilings);
+    _mm_storel_pi (reinterpret_cast<__m64*> (normalised), pair);
+    return pair;
 }
 #endif
 
@@ -595,6 +613,9 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
     StereoValue stereoState[numModeStateSlots];
     for (int slot = 0; slot < numModeStateSlots; ++slot)
         stereoState[slot] = StereoValue::of (state.modeState[0][Mode][slot], state.modeState[1][Mode][slot]);
+
+    // A stereo call keeps its detector on registers throughout.
+    auto stereoDetector = toStereoDetector (detector);
 #endif
 
     for (int j0 = 0; j0 < ctx.numHostSamples; j0 += hostPerChunk)
@@ -605,7 +626,7 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
         if constexpr (hasMemorylessCurve (Mode))
             if (stereo && wideCurves && isDriveSteady (ctx, j0, hostCount, coefficientDrive))
             {
-                runWideCurves<Mode> (ctx, chunk, c, settings, detector, j0, hostCount, mismatchFactor, stereoState);
+                runWideCurves<Mode> (ctx, chunk, c, settings, stereoDetector, j0, hostCount, mismatchFactor, stereoState);
 
                 if (stereoPassAllowed)
                     finishChunkStereo<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
@@ -617,6 +638,11 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 #endif
 
         // Pass 1: low cut, detector, slope, normalisation and curve.
+#if VANTORELLI_STEREO_BIQUAD
+        if (stereo)
+            runStereoCurves<Mode> (ctx, chunk, c, coefficientDrive, settings, stereoDetector, j0, hostCount, mismatchFactor, stereoState);
+        else
+#endif
         for (int h = 0; h < hostCount; ++h)
         {
             const int j = j0 + h;
@@ -652,17 +678,6 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 
                 if (shaped)
                 {
-#if VANTORELLI_STEREO_BIQUAD
-                    if (stereo)
-                    {
-                        const auto curve = shapeCurveStereo<Mode> (StereoValue (pair), c,
-                                                                   StereoValue::of (detector.envelopeL, detector.envelopeR),
-                                                                   StereoValue::of (slope.left, slope.right),
-                                                                   mismatchFactor, settings, stereoState);
-                        _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curve.v);
-                        continue;
-                    }
-#endif
                     chunk.curve[n][0] = shapeCurve<Mode> (normalisedL, c, detector.envelopeL, slope.left, 0, settings);
 
                     if (stereo)
@@ -682,11 +697,15 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 
 #if VANTORELLI_STEREO_BIQUAD
     if (stereo)
+    {
         for (int slot = 0; slot < numModeStateSlots; ++slot)
         {
             state.modeState[0][Mode][slot] = stereoState[slot].left();
             state.modeState[1][Mode][slot] = stereoState[slot].right();
         }
+
+        detector = fromStereoDetector (stereoDetector);
+    }
 #endif
     storeDetector (detector);
 }
@@ -705,7 +724,7 @@ bool ClipStage::isDriveSteady (const BlockContext& ctx, int j0, int hostCount, f
 // in order. The same operations on the same values as the sample-by-sample pass.
 template <int Mode>
 forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
-                               const ShaperSettings& settings, Detector& detector, int j0, int hostCount,
+                               const ShaperSettings& settings, StereoDetector& detector, int j0, int hostCount,
                                StereoValue mismatchFactor, StereoValue* stereoState) noexcept
 {
     const int factor = ctx.factor;
@@ -713,10 +732,11 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
     const float push = 1.0f + c.driveAmount * settings.saturationPush;
     const auto headTerms = CurveHeadTerms::of (c, settings);
 
-    // The mode's state in locals for the chunk, so the short memories stay in registers.
+    // The mode's state and the detector in locals for the chunk, so the short memories and the
+    // envelope stay in registers.
     StereoValue st[numModeStateSlots];
     std::copy (stereoState, stereoState + numModeStateSlots, st);
-    auto stereoDetector = toStereoDetector (detector);
+    auto stereoDetector = detector;
 
     for (int h = 0; h < hostCount; ++h)
     {
@@ -728,12 +748,9 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
 
         for (int k = 0; k < factor; ++k)
         {
-            const int i = j * factor + k;
             const int n = h * factor + k;
-            __m128 input = _mm_unpacklo_ps (_mm_load_ss (ctx.left + i), _mm_load_ss (ctx.right + i));
-            const __m128 slope = detectStereoSample (ctx, stereoDetector, input);
-            const __m128 pair = _mm_div_ps (input, ceilings);
-            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.normalised[n]), pair);
+            __m128 slope;
+            const __m128 pair = detectAndNormalise (ctx, stereoDetector, j * factor + k, ceilings, chunk.normalised[n], slope);
             _mm_storel_pi (reinterpret_cast<__m64*> (chunk.envelope[n]), stereoDetector.envelope);
             _mm_storel_pi (reinterpret_cast<__m64*> (chunk.slope[n]), slope);
 
@@ -749,7 +766,7 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
         }
     }
 
-    detector = fromStereoDetector (stereoDetector);
+    detector = stereoDetector;
 
     if (shaped)
     {
@@ -767,6 +784,52 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
     }
 
     std::copy (st, st + numModeStateSlots, stereoState);
+}
+#endif
+
+#if VANTORELLI_STEREO_BIQUAD
+// Pass 1 of a stereo chunk sample by sample (Hard, a drive that moves, or no AVX2), both channels
+// on one register; c and coefficientDrive follow the drive.
+template <int Mode>
+void ClipStage::runStereoCurves (BlockContext& ctx, ChunkBuffers& chunk, ModeShaperCoefficients& c,
+                                              float& coefficientDrive, const ShaperSettings& settings, StereoDetector& detector,
+                                              int j0, int hostCount, StereoValue mismatchFactor, StereoValue* stereoState) noexcept
+{
+    const int factor = ctx.factor;
+    auto stereoDetector = detector; // a local: kept in registers
+
+    for (int h = 0; h < hostCount; ++h)
+    {
+        const int j = j0 + h;
+        const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
+        const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
+
+        if (drive != coefficientDrive)
+        {
+            c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
+            coefficientDrive = drive;
+        }
+
+        const bool shaped = isShaping (c);
+        chunk.setHost (h, ceiling, drive, c.wetMix, shaped);
+        const __m128 ceilings = _mm_set1_ps (ceiling);
+
+        for (int k = 0; k < factor; ++k)
+        {
+            const int n = h * factor + k;
+            __m128 slope;
+            const __m128 pair = detectAndNormalise (ctx, stereoDetector, j * factor + k, ceilings, chunk.normalised[n], slope);
+
+            if (shaped)
+            {
+                const auto curve = shapeCurveStereo<Mode> (StereoValue (pair), c, StereoValue (stereoDetector.envelope),
+                                                           StereoValue (slope), mismatchFactor, settings, stereoState);
+                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curve.v);
+            }
+        }
+    }
+
+    detector = stereoDetector;
 }
 #endif
 

@@ -149,15 +149,26 @@ private:
     SlopePair detectSample (const BlockContext& context, Detector& detector, float& x, float& y) noexcept;
 #if VANTORELLI_FAST_MATH_SSE
     // The detector of a stereo run with left and right in the two low lanes of each register, the
-    // slope's earlier samples in order of slot.
-    struct StereoDetector { __m128 envelope, previous, history[4]; int slot; };
+    // slope's earlier samples in order of slot, and the envelope's coefficients and their 1 - c.
+    struct StereoDetector
+    {
+        __m128 envelope, previous, history[4];
+        int slot;
+        __m128 attack, release, attackKeep, releaseKeep;
+    };
     StereoDetector toStereoDetector (const Detector& detector) const noexcept;
     Detector fromStereoDetector (const StereoDetector& detector) noexcept;
     __m128 detectStereoSample (const BlockContext& context, StereoDetector& detector, __m128& pair) noexcept;
+    __m128 detectAndNormalise (const BlockContext& context, StereoDetector& detector, int i, __m128 ceilings,
+                               float (&normalised)[2], __m128& slope) noexcept;
+    template <int Mode>
+    void runStereoCurves (BlockContext& context, ChunkBuffers& chunk, ModeShaperCoefficients& c, float& coefficientDrive,
+                          const ShaperSettings& settings, StereoDetector& detector, int j0, int hostCount,
+                          StereoValue mismatchFactor, StereoValue* stereoState) noexcept;
     static bool isDriveSteady (const BlockContext& context, int j0, int hostCount, float drive) noexcept;
     template <int Mode>
     void runWideCurves (BlockContext& context, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
-                        const ShaperSettings& settings, Detector& detector, int j0, int hostCount, StereoValue mismatchFactor,
+                        const ShaperSettings& settings, StereoDetector& detector, int j0, int hostCount, StereoValue mismatchFactor,
                         StereoValue* stereoState) noexcept;
 #endif
     Detector loadDetector() const noexcept;
