@@ -101,6 +101,35 @@ inline Wide signedTanhRatio (Wide a, float gainPos, float normPos, float gainNeg
     return fastTanh (gainFirst ? g * a : a * g) / norm;
 }
 
+// Calls four (x, e, sl, o) for count stereo samples, four at a time, each pointer at four samples'
+// values; the last one to three go through zero-padded copies, out's read back only when readsOut.
+template <bool readsOut, typename Four>
+void inFours (const float (*normalised)[2], const float (*envelope)[2], const float (*slope)[2], int count,
+              float (*out)[2], Four&& four) noexcept
+{
+    int n = 0;
+
+    for (; n + 4 <= count; n += 4)
+        four (normalised[n], envelope[n], slope[n], out[n]);
+
+    if (n < count)
+    {
+        alignas (32) float x[8] {}, e[8] {}, sl[8] {}, o[8] {};
+        // memcpy, not a std:: template: an unoptimised build would emit that template here, for AVX2,
+        // as a shared copy the linker may pick for the whole program.
+        const auto bytes = static_cast<std::size_t> (count - n) * 2 * sizeof (float);
+        std::memcpy (x, normalised[n], bytes);
+        std::memcpy (e, envelope[n], bytes);
+        std::memcpy (sl, slope[n], bytes);
+
+        if constexpr (readsOut)
+            std::memcpy (o, out[n], bytes);
+
+        four (x, e, sl, o);
+        std::memcpy (out[n], o, bytes);
+    }
+}
+
 template <int Mode>
 void runCurves (const float (*normalised)[2], const float (*envelope)[2], const float (*slope)[2], int count,
                 const ModeShaperCoefficients& c, const ShaperSettings& s, float mismatchLeft, float mismatchRight,
@@ -110,35 +139,12 @@ void runCurves (const float (*normalised)[2], const float (*envelope)[2], const 
                                                mismatchLeft, mismatchRight, mismatchLeft, mismatchRight));
     const float push = 1.0f + c.driveAmount * s.saturationPush;
 
-    const auto four = [&] (const float* x, const float* e, const float* sl, float* o) {
+    inFours<hasCurveHead (Mode)> (normalised, envelope, slope, count, out, [&] (const float* x, const float* e, const float* sl, float* o) {
         const Wide q = clampTo (Wide (_mm256_loadu_ps (x)) * mismatchFactor * push, -3.0f, 3.0f);
         const Wide R = clampTo (Wide (_mm256_loadu_ps (e)), 0.0f, 1.0f);
         const Wide carry = hasCurveHead (Mode) ? Wide (_mm256_loadu_ps (o)) : Wide (0.0f);
         _mm256_storeu_ps (o, memorylessCurve<Mode> (q, clampUnit (q), R, Wide (_mm256_loadu_ps (sl)), carry, c, s).v);
-    };
-
-    int n = 0;
-
-    for (; n + 4 <= count; n += 4)
-        four (normalised[n], envelope[n], slope[n], out[n]);
-
-    if (n < count)
-    {
-        // The last one to three samples through zero-padded copies.
-        alignas (32) float x[8] {}, e[8] {}, sl[8] {}, o[8] {};
-        // memcpy, not a std:: template: an unoptimised build would emit that template here, for AVX2,
-        // as a shared copy the linker may pick for the whole program.
-        const auto bytes = static_cast<std::size_t> (count - n) * 2 * sizeof (float);
-        std::memcpy (x, normalised[n], bytes);
-        std::memcpy (e, envelope[n], bytes);
-        std::memcpy (sl, slope[n], bytes);
-
-        if constexpr (hasCurveHead (Mode))
-            std::memcpy (o, out[n], bytes);
-
-        four (x, e, sl, o);
-        std::memcpy (out[n], o, bytes);
-    }
+    });
 }
 } // namespace
 
@@ -160,5 +166,20 @@ void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const 
         case 9: runCurves<9> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         default: break;
     }
+}
+
+void computeCrushHeadInputsWide (const float (*normalised)[2], const float (*envelope)[2], int count,
+                                 const CurveHeadTerms& terms, float push, float mismatchLeft, float mismatchRight,
+                                 float (*out)[2]) noexcept
+{
+    const Wide mismatchFactor (_mm256_setr_ps (mismatchLeft, mismatchRight, mismatchLeft, mismatchRight,
+                                               mismatchLeft, mismatchRight, mismatchLeft, mismatchRight));
+
+    // No slope here: the inputs stand in for it, unread.
+    inFours<false> (normalised, envelope, normalised, count, out, [&] (const float* x, const float* e, const float*, float* o) {
+        const Wide q = clampTo (Wide (_mm256_loadu_ps (x)) * mismatchFactor * push, -3.0f, 3.0f);
+        const Wide R = clampTo (Wide (_mm256_loadu_ps (e)), 0.0f, 1.0f);
+        _mm256_storeu_ps (o, crushHeadInput (q, R, terms).v);
+    });
 }
 } // namespace vantorelli

@@ -16,4 +16,10 @@ void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const 
                                   const float (*slope)[2], int count, const ModeShaperCoefficients& c,
                                   const ShaperSettings& settings, float mismatchLeft, float mismatchRight,
                                   float (*out)[2]) noexcept;
+
+// Crush's memoryless head input (crushHeadInput) for count stereo samples, four at a time, on the
+// same inputs; push is 1 + drive amount x saturation push. Its memory then runs in order.
+void computeCrushHeadInputsWide (const float (*normalised)[2], const float (*envelope)[2], int count,
+                                 const CurveHeadTerms& terms, float push, float mismatchLeft, float mismatchRight,
+                                 float (*out)[2]) noexcept;
 } // namespace vantorelli

@@ -169,6 +169,23 @@ inline T crushBias (T envelope, float U, const ShaperSettings& s) noexcept
     return (s.staticBias ? 0.12f * U + 0.09f : 0.0f) + (s.dynamicBias ? T ((0.055f * U + 0.02f) * envelope) : T (0.0f));
 }
 
+// Crush's head in two steps: its rectified, biased input, which has no memory, then the memory on it.
+template <typename T>
+inline T crushHeadInput (T q, T envelope, const CurveHeadTerms& t) noexcept
+{
+    const T R = envelope;
+    return absOf (q) * (t.crushRectifier + (t.dynamicBias ? T (0.18f * R * t.U + 0.08f * R) : T (0.0f))) + q + crushBias (R, t);
+}
+
+template <typename T>
+inline T crushHeadMemory (T a, const CurveHeadTerms& t, T* st) noexcept
+{
+    if (t.memory)
+        a += t.crushMemoryMix * (st[memoryState] = t.memoryKeep * a + t.memoryCoefficient * st[memoryState]);
+
+    return a;
+}
+
 // The head's value (Tape: its emphasised input after the memory; Iron: its memory; Crush: its
 // rectified, biased input after the memory), handed to the middle step.
 template <int Mode, typename T>
@@ -199,14 +216,7 @@ inline T curveHead (T q, T envelope, const CurveHeadTerms& t, T* st, [[maybe_unu
     }
     else if constexpr (Mode == 9)
     {
-        const T R = envelope;
-        T a = absOf (q) * (t.crushRectifier + (t.dynamicBias ? T (0.18f * R * t.U + 0.08f * R) : T (0.0f)))
-            + q + crushBias (R, t);
-
-        if (t.memory)
-            a += t.crushMemoryMix * (st[memoryState] = t.memoryKeep * a + t.memoryCoefficient * st[memoryState]);
-
-        return a;
+        return crushHeadMemory (crushHeadInput (q, envelope, t), t, st);
     }
     else
     {

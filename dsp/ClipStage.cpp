@@ -754,7 +754,7 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
             _mm_storel_pi (reinterpret_cast<__m64*> (chunk.envelope[n]), stereoDetector.envelope);
             _mm_storel_pi (reinterpret_cast<__m64*> (chunk.slope[n]), slope);
 
-            if constexpr (hasCurveHead (Mode))
+            if constexpr (hasCurveHead (Mode) && Mode != (int) ClipModeChoice::Crush)
                 if (shaped)
                 {
                     const StereoValue q = clampTo (StereoValue (pair) * mismatchFactor * push, -3.0f, 3.0f);
@@ -771,6 +771,18 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
     if (shaped)
     {
         const int count = hostCount * factor;
+
+        // Crush's head: its memoryless input on the wide registers, then its memory in order.
+        if constexpr (Mode == (int) ClipModeChoice::Crush)
+        {
+            computeCrushHeadInputsWide (chunk.normalised, chunk.envelope, count, headTerms, push,
+                                        mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
+
+            for (int n = 0; n < count; ++n)
+                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]),
+                               crushHeadMemory (StereoValue (loadFloatPair (chunk.curve[n])), headTerms, st).v);
+        }
+
         computeMemorylessCurvesWide (Mode, chunk.normalised, chunk.envelope, chunk.slope, count, c, settings,
                                      mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
 
