@@ -67,13 +67,16 @@ struct ClipStage::BlockContext
     const ShaperSettings* settings;
     const DspTuning* tuning;
     float minimumRatio[2];
+    bool trimKnown; // trimGain is that of trimDrive
+    float trimDrive;
+    float trimGain;
 };
 
 ClipStage::ClipStage() = default;
 
 void ClipStage::prepare (float oversampledRate, int maxHostSamples, int clipModeIndex)
 {
-    trimGainPerSample.assign ((size_t) std::max (1, maxHostSamples), 1.0f);
+    preparedHostSamples = std::max (1, maxHostSamples);
     wideCurves = wideKernelsAvailable();
 
     state = ClipStageState();
@@ -152,6 +155,22 @@ float ClipStage::shapeSampleFor (float x, float drive, float envelope, float sle
 
     const float y = shapeCurve<Mode> (x, c, envelope, slew, ch, settings);
     return clampUnit (dcBlock.applyModeDcBlock (ch, toneAndMix<Mode> (x, y, c.wetMix, d, trimGain, ch)));
+}
+
+// Trim: none at zero drive, the mode's whole trim at full drive; worked out again only when the
+// drive moves.
+float ClipStage::trimGainFor (BlockContext& ctx, float drive) noexcept
+{
+    if (! ctx.trimKnown || drive != ctx.trimDrive)
+    {
+        const float D = ctx.settings->driveShaping ? driveMixCurve (drive) : 0.0f;
+        const float trimDb = D * ctx.settings->trimDb;
+        ctx.trimGain = trimDb <= -100.0f ? 0.0f : std::pow (10.0f, trimDb / 20.0f);
+        ctx.trimDrive = drive;
+        ctx.trimKnown = true;
+    }
+
+    return ctx.trimGain;
 }
 
 bool ClipStage::isShaping (const ModeShaperCoefficients& c) noexcept
@@ -288,7 +307,7 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
 
     if (numChannels < 1 || block.getNumSamples() < 1 || numHostSamples < 1 || factor < 1 || factor > maximumFactor
         || ceilingPerSample.size() < hostSamples || drivePerSample.size() < hostSamples
-        || trimGainPerSample.size() < hostSamples
+        || (size_t) preparedHostSamples < hostSamples
         || block.getNumSamples() < (size_t) factor * hostSamples)
         return;
 
@@ -302,25 +321,6 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
     updateRateCoefficients (rate);
 
     const auto settings = ShaperSettings::fromTuning (tuning, mode, rate, dcBlockerPole);
-
-    // Trim: none at zero drive, the mode's whole trim at full drive.
-    float previousDrive = 0.0f;
-    float trimGain = 1.0f;
-
-    for (int j = 0; j < numHostSamples; ++j)
-    {
-        const float d = std::clamp (drivePerSample[(size_t) j], 0.0f, 1.0f);
-
-        if (j == 0 || d != previousDrive)
-        {
-            const float D = settings.driveShaping ? driveMixCurve (d) : 0.0f;
-            const float trimDb = D * settings.trimDb;
-            trimGain = trimDb <= -100.0f ? 0.0f : std::pow (10.0f, trimDb / 20.0f);
-            previousDrive = d;
-        }
-
-        trimGainPerSample[(size_t) j] = trimGain;
-    }
 
     const bool stereo = numChannels >= 2;
 
@@ -336,7 +336,7 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
     BlockContext context { mode, block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
                            factor, numHostSamples, ceilingPerSample.data(), drivePerSample.data(), rate, dualMono,
                            lowCuts.pre, lowCuts.post, slew.spacing, slew.scale,
-                           &settings, &tuning, { 1.0f, 1.0f } };
+                           &settings, &tuning, { 1.0f, 1.0f }, false, 0.0f, 1.0f };
 
     if (isShapingAnySample (context, settings))
         dispatchClipMode (mode, [&] (auto m) { runClipLoop<decltype (m)::value> (context); });
@@ -656,7 +656,7 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
             }
 
             const bool shaped = isShaping (c);
-            chunk.setHost (h, ceiling, drive, c.wetMix, shaped);
+            chunk.setHost (h, ceiling, drive, c.wetMix, shaped, trimGainFor (ctx, drive));
 
             for (int k = 0; k < factor; ++k)
             {
@@ -738,11 +738,15 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
     std::copy (stereoState, stereoState + numModeStateSlots, st);
     auto stereoDetector = detector;
 
+    // The drive holds for the chunk, and with it the trim.
+    const float drive = std::clamp (ctx.drive[j0], 0.0f, 1.0f);
+    const float trim = trimGainFor (ctx, drive);
+
     for (int h = 0; h < hostCount; ++h)
     {
         const int j = j0 + h;
         const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
-        chunk.setHost (h, ceiling, std::clamp (ctx.drive[j], 0.0f, 1.0f), c.wetMix, shaped);
+        chunk.setHost (h, ceiling, drive, c.wetMix, shaped, trim);
 
         const __m128 ceilings = _mm_set1_ps (ceiling);
 
@@ -823,7 +827,7 @@ void ClipStage::runStereoCurves (BlockContext& ctx, ChunkBuffers& chunk, ModeSha
         }
 
         const bool shaped = isShaping (c);
-        chunk.setHost (h, ceiling, drive, c.wetMix, shaped);
+        chunk.setHost (h, ceiling, drive, c.wetMix, shaped, trimGainFor (ctx, drive));
         const __m128 ceilings = _mm_set1_ps (ceiling);
 
         for (int k = 0; k < factor; ++k)
@@ -855,7 +859,7 @@ void ClipStage::finishChunk (BlockContext& ctx, const ChunkBuffers& chunk, int j
     {
         const int j = j0 + h;
         const float ceiling = chunk.hostCeiling[h];
-        const float trimGain = trimGainPerSample[(size_t) j];
+        const float trimGain = chunk.hostTrim[h];
 
         if (isToneUpdateDue (toneUpdateCountdown))
             updateToneFilters (ctx.mode, chunk.hostDrive[h], ctx.rate, *ctx.tuning);
@@ -926,7 +930,7 @@ void ClipStage::finishChunkStereo (BlockContext& ctx, const ChunkBuffers& chunk,
         const int j = j0 + h;
         const __m128 ceiling = _mm_set1_ps (chunk.hostCeiling[h]);
         const __m128 negativeCeiling = _mm_set1_ps (-chunk.hostCeiling[h]);
-        const __m128 trimGain = _mm_set1_ps (trimGainPerSample[(size_t) j]);
+        const __m128 trimGain = _mm_set1_ps (chunk.hostTrim[h]);
         const __m128 wet = _mm_set1_ps (chunk.hostWet[h]);
         const bool shaped = chunk.hostShaped[h];
         const bool tapeLowPassOn = Mode == (int) ClipModeChoice::Tape && chunk.hostDrive[h] > 0.000001f;

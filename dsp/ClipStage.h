@@ -123,17 +123,18 @@ private:
     {
         float normalised[chunkSamples][2];
         float curve[chunkSamples][2];
-        float hostCeiling[chunkSamples], hostDrive[chunkSamples], hostWet[chunkSamples];
+        float hostCeiling[chunkSamples], hostDrive[chunkSamples], hostWet[chunkSamples], hostTrim[chunkSamples];
         bool hostShaped[chunkSamples];
         float envelope[chunkSamples][2], slope[chunkSamples][2]; // the detector's, for the wide curves
         float aside[chunkSamples][2]; // a curve head's value for its tail
 
-        void setHost (int h, float ceiling, float drive, float wet, bool shaped) noexcept
+        void setHost (int h, float ceiling, float drive, float wet, bool shaped, float trim) noexcept
         {
             hostCeiling[h] = ceiling;
             hostDrive[h] = drive;
             hostWet[h] = wet;
             hostShaped[h] = shaped;
+            hostTrim[h] = trim;
         }
     };
     template <int Mode>
@@ -175,6 +176,7 @@ private:
     void storeDetector (const Detector& detector) noexcept;
     static bool isToneUpdateDue (int& countdown) noexcept;
     static bool isShaping (const ModeShaperCoefficients& c) noexcept;
+    static float trimGainFor (BlockContext& context, float drive) noexcept;
     template <int Mode>
     float shapeCurve (float x, const ModeShaperCoefficients& c, float envelope, float slew, int ch,
                       const ShaperSettings& settings) noexcept;
@@ -213,7 +215,7 @@ private:
     bool bellAPassThrough = false;
     bool bellBPassThrough = false;
 
-    std::vector<float> trimGainPerSample;
+    int preparedHostSamples = 0; // the longest call prepared for; none before prepare
     bool wideCurves = false; // the AVX2 curves, chosen in prepare from the CPU
 };
 } // namespace vantorelli
