@@ -964,12 +964,14 @@ void ClipStage::finishChunkStereo (BlockContext& ctx, const ChunkBuffers& chunk,
             const __m128 blocked = dc.process (out);
             const __m128 u = clampLanes (_mm_add_ps (out, _mm_mul_ps (_mm_sub_ps (blocked, out), enable)), minusOne, one);
 
-            // Gain reduction where the input was beyond the ceiling. The ratio is worked out on every
-            // sample and kept only there: a branch would go either way at random on noise.
+            // Gain reduction where the input was beyond the ceiling (the division only then).
             const __m128 magnitude = _mm_andnot_ps (signMask, normalised);
             const __m128 over = _mm_cmpgt_ps (magnitude, one);
-            const __m128 ratio = _mm_div_ps (_mm_add_ps (_mm_andnot_ps (signMask, u), tiny), _mm_add_ps (magnitude, tiny));
-            minimumRatio = _mm_or_ps (_mm_and_ps (over, _mm_min_ps (ratio, minimumRatio)), _mm_andnot_ps (over, minimumRatio));
+            if (_mm_movemask_ps (over) != 0)
+            {
+                const __m128 ratio = _mm_div_ps (_mm_add_ps (_mm_andnot_ps (signMask, u), tiny), _mm_add_ps (magnitude, tiny));
+                minimumRatio = _mm_or_ps (_mm_and_ps (over, _mm_min_ps (ratio, minimumRatio)), _mm_andnot_ps (over, minimumRatio));
+            }
 
             __m128 result = _mm_mul_ps (u, ceiling);
 
