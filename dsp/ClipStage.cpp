@@ -157,6 +157,24 @@ float ClipStage::shapeSampleFor (float x, float drive, float envelope, float sle
     return clampUnit (dcBlock.applyModeDcBlock (ch, toneAndMix<Mode> (x, y, c.wetMix, d, trimGain, ch)));
 }
 
+// Host sample j's ceiling, drive, wet mix and trim into the chunk's slot h, the coefficients
+// following the drive; returns the ceiling.
+forcedinline float ClipStage::takeHostControls (BlockContext& ctx, ChunkBuffers& chunk, int h, int j, const ShaperSettings& settings,
+                                                ModeShaperCoefficients& c, float& coefficientDrive) noexcept
+{
+    const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
+    const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
+
+    if (drive != coefficientDrive)
+    {
+        c = getModeShaperCoefficients (drive, settings.driveShaping, ctx.mode, settings.rate);
+        coefficientDrive = drive;
+    }
+
+    chunk.setHost (h, ceiling, drive, c.wetMix, isShaping (c), trimGainFor (ctx, drive));
+    return ceiling;
+}
+
 // Trim: none at zero drive, the mode's whole trim at full drive; worked out again only when the
 // drive moves.
 float ClipStage::trimGainFor (BlockContext& ctx, float drive) noexcept
@@ -646,17 +664,8 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
         for (int h = 0; h < hostCount; ++h)
         {
             const int j = j0 + h;
-            const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
-            const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
-
-            if (drive != coefficientDrive)
-            {
-                c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
-                coefficientDrive = drive;
-            }
-
-            const bool shaped = isShaping (c);
-            chunk.setHost (h, ceiling, drive, c.wetMix, shaped, trimGainFor (ctx, drive));
+            const float ceiling = takeHostControls (ctx, chunk, h, j, settings, c, coefficientDrive);
+            const bool shaped = chunk.hostShaped[h];
 
             for (int k = 0; k < factor; ++k)
             {
@@ -817,18 +826,8 @@ void ClipStage::runStereoCurves (BlockContext& ctx, ChunkBuffers& chunk, ModeSha
     for (int h = 0; h < hostCount; ++h)
     {
         const int j = j0 + h;
-        const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
-        const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
-
-        if (drive != coefficientDrive)
-        {
-            c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
-            coefficientDrive = drive;
-        }
-
-        const bool shaped = isShaping (c);
-        chunk.setHost (h, ceiling, drive, c.wetMix, shaped, trimGainFor (ctx, drive));
-        const __m128 ceilings = _mm_set1_ps (ceiling);
+        const __m128 ceilings = _mm_set1_ps (takeHostControls (ctx, chunk, h, j, settings, c, coefficientDrive));
+        const bool shaped = chunk.hostShaped[h];
 
         for (int k = 0; k < factor; ++k)
         {

@@ -177,6 +177,8 @@ private:
     static bool isToneUpdateDue (int& countdown) noexcept;
     static bool isShaping (const ModeShaperCoefficients& c) noexcept;
     static float trimGainFor (BlockContext& context, float drive) noexcept;
+    float takeHostControls (BlockContext& context, ChunkBuffers& chunk, int h, int j, const ShaperSettings& settings,
+                            ModeShaperCoefficients& c, float& coefficientDrive) noexcept;
     template <int Mode>
     float shapeCurve (float x, const ModeShaperCoefficients& c, float envelope, float slew, int ch,
                       const ShaperSettings& settings) noexcept;
