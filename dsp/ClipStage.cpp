@@ -799,11 +799,15 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
         computeMemorylessCurvesWide (Mode, chunk.normalised, chunk.envelope, chunk.slope, count, c, settings,
                                      mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
 
+        // Copies that no store can reach, so the tail's factors are worked out once, not per sample.
+        const ModeShaperCoefficients tailCoefficients = c;
+        const ShaperSettings tailSettings = settings;
+
         if constexpr (hasCurveTail (Mode))
             for (int n = 0; n < count; ++n)
             {
                 const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), StereoValue (loadFloatPair (chunk.aside[n])),
-                                                   c, settings, st);
+                                                   tailCoefficients, tailSettings, st);
                 _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), tail.v);
             }
     }
