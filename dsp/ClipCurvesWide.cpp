@@ -1,5 +1,5 @@
-// Compiled with -mavx2 (see cmake/Plugin.cmake). Everything this file defines besides its one entry
-// point has internal linkage, so no AVX2 copy of a shared inline function can stand in for the
+// Compiled with -mavx2 (see cmake/Plugin.cmake). Everything this file defines besides its two entry
+// points has internal linkage, so no AVX2 copy of a shared inline function can stand in for the
 // baseline one elsewhere.
 #include "dsp/ClipCurvesWide.h"
 

@@ -163,6 +163,8 @@ inline T crushBias (T envelope, const CurveHeadTerms& t) noexcept
     return t.crushStaticBias + (t.dynamicBias ? T (t.crushDynamicBias * envelope) : T (0.0f));
 }
 
+// The same for the middle step, which works its factors out from the settings itself (no clamp
+// there for the wide registers' file).
 template <typename T>
 inline T crushBias (T envelope, float U, const ShaperSettings& s) noexcept
 {
@@ -186,8 +188,8 @@ inline T crushHeadMemory (T a, const CurveHeadTerms& t, T* st) noexcept
     return a;
 }
 
-// The head's value (Tape: its emphasised input after the memory; Iron: its memory; Crush: its
-// rectified, biased input after the memory), handed to the middle step.
+// The head's value (Tape: its emphasised input after the memory; Iron: its memory; Exciter: its
+// low-passed input; Crush: its rectified, biased input after the memory), handed to the middle step.
 template <int Mode, typename T>
 inline T curveHead (T q, T envelope, const CurveHeadTerms& t, T* st, [[maybe_unused]] T& aside) noexcept
 {
