@@ -1,5 +1,5 @@
-// Compiled with -mavx2 (see cmake/Plugin.cmake). Everything this file defines besides its one entry
-// point has internal linkage, so no AVX2 copy of a shared inline function can stand in for the
+// Compiled with -mavx2 (see cmake/Plugin.cmake). Everything this file defines besides its two entry
+// points has internal linkage, so no AVX2 copy of a shared inline function can stand in for the
 // baseline one elsewhere.
 #include "dsp/ClipCurvesWide.h"
 
@@ -91,11 +91,43 @@ struct WideTanhPair
 
 inline WideTanhPair fastTanh2 (Wide a, Wide b) noexcept { return { fastTanh (a), fastTanh (b) }; }
 
+// The sign picks the gain and the norm before the one tanh: each lane gets the value that picking
+// between both branches' results would give, for half the work.
 template <bool gainFirst>
 inline Wide signedTanhRatio (Wide a, float gainPos, float normPos, float gainNeg, float normNeg) noexcept
 {
-    const auto product = [a] (float g) { return gainFirst ? Wide (g) * a : a * Wide (g); };
-    return whereNonNegative (a, fastTanh (product (gainPos)) / normPos, fastTanh (product (gainNeg)) / normNeg);
+    const Wide g = whereNonNegative (a, Wide (gainPos), Wide (gainNeg));
+    const Wide norm = whereNonNegative (a, Wide (normPos), Wide (normNeg));
+    return fastTanh (gainFirst ? g * a : a * g) / norm;
+}
+
+// Calls four (x, e, sl, o) for count stereo samples, four at a time, each pointer at four samples'
+// values; the last one to three go through zero-padded copies, out's read back only when readsOut.
+template <bool readsOut, typename Four>
+void inFours (const float (*normalised)[2], const float (*envelope)[2], const float (*slope)[2], int count,
+              float (*out)[2], Four&& four) noexcept
+{
+    int n = 0;
+
+    for (; n + 4 <= count; n += 4)
+        four (normalised[n], envelope[n], slope[n], out[n]);
+
+    if (n < count)
+    {
+        alignas (32) float x[8] {}, e[8] {}, sl[8] {}, o[8] {};
+        // memcpy, not a std:: template: an unoptimised build would emit that template here, for AVX2,
+        // as a shared copy the linker may pick for the whole program.
+        const auto bytes = static_cast<std::size_t> (count - n) * 2 * sizeof (float);
+        std::memcpy (x, normalised[n], bytes);
+        std::memcpy (e, envelope[n], bytes);
+        std::memcpy (sl, slope[n], bytes);
+
+        if constexpr (readsOut)
+            std::memcpy (o, out[n], bytes);
+
+        four (x, e, sl, o);
+        std::memcpy (out[n], o, bytes);
+    }
 }
 
 template <int Mode>
@@ -107,35 +139,12 @@ void runCurves (const float (*normalised)[2], const float (*envelope)[2], const 
                                                mismatchLeft, mismatchRight, mismatchLeft, mismatchRight));
     const float push = 1.0f + c.driveAmount * s.saturationPush;
 
-    const auto four = [&] (const float* x, const float* e, const float* sl, float* o) {
+    inFours<hasCurveHead (Mode)> (normalised, envelope, slope, count, out, [&] (const float* x, const float* e, const float* sl, float* o) {
         const Wide q = clampTo (Wide (_mm256_loadu_ps (x)) * mismatchFactor * push, -3.0f, 3.0f);
         const Wide R = clampTo (Wide (_mm256_loadu_ps (e)), 0.0f, 1.0f);
         const Wide carry = hasCurveHead (Mode) ? Wide (_mm256_loadu_ps (o)) : Wide (0.0f);
         _mm256_storeu_ps (o, memorylessCurve<Mode> (q, clampUnit (q), R, Wide (_mm256_loadu_ps (sl)), carry, c, s).v);
-    };
-
-    int n = 0;
-
-    for (; n + 4 <= count; n += 4)
-        four (normalised[n], envelope[n], slope[n], out[n]);
-
-    if (n < count)
-    {
-        // The last one to three samples through zero-padded copies.
-        alignas (32) float x[8] {}, e[8] {}, sl[8] {}, o[8] {};
-        // memcpy, not a std:: template: an unoptimised build would emit that template here, for AVX2,
-        // as a shared copy the linker may pick for the whole program.
-        const auto bytes = static_cast<std::size_t> (count - n) * 2 * sizeof (float);
-        std::memcpy (x, normalised[n], bytes);
-        std::memcpy (e, envelope[n], bytes);
-        std::memcpy (sl, slope[n], bytes);
-
-        if constexpr (hasCurveHead (Mode))
-            std::memcpy (o, out[n], bytes);
-
-        four (x, e, sl, o);
-        std::memcpy (out[n], o, bytes);
-    }
+    });
 }
 } // namespace
 
@@ -153,8 +162,24 @@ void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const 
         case 5: runCurves<5> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 6: runCurves<6> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 7: runCurves<7> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
+        case 8: runCurves<8> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         case 9: runCurves<9> (normalised, envelope, slope, count, c, settings, mismatchLeft, mismatchRight, out); break;
         default: break;
     }
+}
+
+void computeCrushHeadInputsWide (const float (*normalised)[2], const float (*envelope)[2], int count,
+                                 const CurveHeadTerms& terms, float push, float mismatchLeft, float mismatchRight,
+                                 float (*out)[2]) noexcept
+{
+    const Wide mismatchFactor (_mm256_setr_ps (mismatchLeft, mismatchRight, mismatchLeft, mismatchRight,
+                                               mismatchLeft, mismatchRight, mismatchLeft, mismatchRight));
+
+    // No slope here: the inputs stand in for it, unread.
+    inFours<false> (normalised, envelope, normalised, count, out, [&] (const float* x, const float* e, const float*, float* o) {
+        const Wide q = clampTo (Wide (_mm256_loadu_ps (x)) * mismatchFactor * push, -3.0f, 3.0f);
+        const Wide R = clampTo (Wide (_mm256_loadu_ps (e)), 0.0f, 1.0f);
+        _mm256_storeu_ps (o, crushHeadInput (q, R, terms).v);
+    });
 }
 } // namespace vantorelli

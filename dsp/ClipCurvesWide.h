@@ -10,9 +10,16 @@ namespace vantorelli
 // in the same order, so the results are those of the per-sample path between head and tail:
 // normalised holds the inputs (left, right) before the push, envelope and slope the detector's
 // values, out the head's values on entry (modes with a head), mismatchLeft/Right the
-// stereo-mismatch factors; count at most 64.
+// stereo-mismatch factors; count at most 64. settings as ShaperSettings::fromTuning gives them
+// (its amounts within their ranges: the clamps stay out of this file).
 void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const float (*envelope)[2],
                                   const float (*slope)[2], int count, const ModeShaperCoefficients& c,
                                   const ShaperSettings& settings, float mismatchLeft, float mismatchRight,
                                   float (*out)[2]) noexcept;
+
+// Crush's memoryless head input (crushHeadInput) for count stereo samples, four at a time, on the
+// same inputs; push is 1 + drive amount x saturation push. Its memory then runs in order.
+void computeCrushHeadInputsWide (const float (*normalised)[2], const float (*envelope)[2], int count,
+                                 const CurveHeadTerms& terms, float push, float mismatchLeft, float mismatchRight,
+                                 float (*out)[2]) noexcept;
 } // namespace vantorelli

@@ -121,67 +121,104 @@ inline T memorySample (T& s, float c, T v) noexcept
     return s;
 }
 
-// Every mode but Hard and Exciter in three steps: a short head with memory (Tape, Iron, Crush), the
+// Every mode but Hard in three steps: a short head with memory (Tape, Iron, Exciter, Crush), the
 // costly curve with none, then a short tail with memory (the mode's DC blocker, Tape's slew,
 // Console's memory). The middle step may run on many samples at once; head and tail need the
 // samples in order. aside carries a head's value past the middle step to the tail (Tape).
-constexpr bool hasMemorylessCurve (int mode) noexcept
-{
-    return (mode >= 1 && mode <= 7) || mode == 9;
-}
+constexpr bool hasMemorylessCurve (int mode) noexcept { return mode >= 1 && mode <= 9; }
 
-constexpr bool hasCurveHead (int mode) noexcept { return mode == 3 || mode == 6 || mode == 9; }
+constexpr bool hasCurveHead (int mode) noexcept { return mode == 3 || mode == 6 || mode == 8 || mode == 9; }
+
+constexpr bool hasCurveTail (int mode) noexcept { return mode != 1 && mode != 6 && mode != 8; }
 
 template <typename T>
 inline T ironAmount (T envelope, float U) noexcept { return clampTo ((1.8f * U + 1.4f) * envelope, 0.0f, 1.0f); }
 
+// The factors of the curve heads that depend only on the coefficients and the settings, so that a
+// run of samples with one set of them works them out once. Each is the value the head's formula
+// gives (the same operations on the same operands).
+struct CurveHeadTerms
+{
+    float U;
+    float lowPassCoefficient, memoryCoefficient, memoryKeep; // memoryKeep = 1 - memoryCoefficient
+    bool memory, dynamicBias;
+    float tapeEmphasis, tapeMemoryMix;                       // Tape
+    float ironSpread;                                        // Iron: 1.8 U + 1.4
+    float crushStaticBias, crushDynamicBias, crushRectifier, crushMemoryMix; // Crush
+
+    static CurveHeadTerms of (const ModeShaperCoefficients& c, const ShaperSettings& s) noexcept
+    {
+        const float U = c.driveAmount;
+        return { U, c.lowPassCoefficient, c.memoryCoefficient, 1.0f - c.memoryCoefficient, s.memory, s.dynamicBias,
+                 0.35f * U + 0.12f, 0.12f * U + 0.025f,
+                 1.8f * U + 1.4f,
+                 s.staticBias ? 0.12f * U + 0.09f : 0.0f, 0.055f * U + 0.02f,
+                 0.38f * U + std::clamp (s.rectifierAmount, 0.0f, 0.5f), 0.18f * U + 0.05f };
+    }
+};
+
+template <typename T>
+inline T crushBias (T envelope, const CurveHeadTerms& t) noexcept
+{
+    return t.crushStaticBias + (t.dynamicBias ? T (t.crushDynamicBias * envelope) : T (0.0f));
+}
+
+// The same for the middle step, which works its factors out from the settings itself (no clamp
+// there for the wide registers' file).
 template <typename T>
 inline T crushBias (T envelope, float U, const ShaperSettings& s) noexcept
 {
     return (s.staticBias ? 0.12f * U + 0.09f : 0.0f) + (s.dynamicBias ? T ((0.055f * U + 0.02f) * envelope) : T (0.0f));
 }
 
-// The head's value (Tape: its emphasised input after the memory; Iron: its memory; Crush: its
-// rectified, biased input after the memory), handed to the middle step.
+// Crush's head in two steps: its rectified, biased input, which has no memory, then the memory on it.
+template <typename T>
+inline T crushHeadInput (T q, T envelope, const CurveHeadTerms& t) noexcept
+{
+    const T R = envelope;
+    return absOf (q) * (t.crushRectifier + (t.dynamicBias ? T (0.18f * R * t.U + 0.08f * R) : T (0.0f))) + q + crushBias (R, t);
+}
+
+template <typename T>
+inline T crushHeadMemory (T a, const CurveHeadTerms& t, T* st) noexcept
+{
+    if (t.memory)
+        a += t.crushMemoryMix * (st[memoryState] = t.memoryKeep * a + t.memoryCoefficient * st[memoryState]);
+
+    return a;
+}
+
+// The head's value (Tape: its emphasised input after the memory; Iron: its memory; Exciter: its
+// low-passed input; Crush: its rectified, biased input after the memory), handed to the middle step.
 template <int Mode, typename T>
-inline T curveHead (T q, T envelope, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st,
-                    [[maybe_unused]] T& aside) noexcept
+inline T curveHead (T q, T envelope, const CurveHeadTerms& t, T* st, [[maybe_unused]] T& aside) noexcept
 {
     if constexpr (Mode == 3)
     {
-        const float U = c.driveAmount;
-        const T lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
-        T u = q + (0.35f * U + 0.12f) * (q - lp);
+        const T lp = memorySample (st[lowPassState], t.lowPassCoefficient, q);
+        T u = q + t.tapeEmphasis * (q - lp);
 
-        if (s.memory)
-            u += (0.12f * U + 0.025f) * memorySample (st[memoryState], c.memoryCoefficient, u);
+        if (t.memory)
+            u += t.tapeMemoryMix * (st[memoryState] = t.memoryKeep * u + t.memoryCoefficient * st[memoryState]);
 
         aside = q - lp;
         return u;
     }
     else if constexpr (Mode == 6)
     {
-        if (s.memory)
-        {
-            const float cm = c.memoryCoefficient;
-            st[memoryState] = (0.25f * ironAmount (envelope, c.driveAmount) + q) * (1.0f - cm) + cm * st[memoryState];
-        }
+        if (t.memory)
+            st[memoryState] = (0.25f * clampTo (t.ironSpread * envelope, 0.0f, 1.0f) + q) * t.memoryKeep
+                            + t.memoryCoefficient * st[memoryState];
 
         return st[memoryState];
     }
+    else if constexpr (Mode == 8)
+    {
+        return memorySample (st[lowPassState], t.lowPassCoefficient, q);
+    }
     else if constexpr (Mode == 9)
     {
-        const float U = c.driveAmount;
-        const T R = envelope;
-        const T b = crushBias (R, U, s);
-        T a = absOf (q) * (0.38f * U + std::clamp (s.rectifierAmount, 0.0f, 0.5f)
-                           + (s.dynamicBias ? T (0.18f * R * U + 0.08f * R) : T (0.0f)))
-            + q + b;
-
-        if (s.memory)
-            a += (0.18f * U + 0.05f) * memorySample (st[memoryState], c.memoryCoefficient, a);
-
-        return a;
+        return crushHeadMemory (crushHeadInput (q, envelope, t), t, st);
     }
     else
     {
@@ -192,7 +229,7 @@ inline T curveHead (T q, T envelope, const ModeShaperCoefficients& c, const Shap
 template <int Mode, typename T>
 inline T curveTail (T m, [[maybe_unused]] T aside, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
 {
-    if constexpr (Mode == 1 || Mode == 6)
+    if constexpr (! hasCurveTail (Mode))
     {
         return m;
     }
@@ -224,6 +261,16 @@ inline T curveTail (T m, [[maybe_unused]] T aside, const ModeShaperCoefficients&
     {
         return dcBlockSample (st, s.dcBlockerPole, m);
     }
+}
+
+// Exciter's curve on the pushed input q and its low-passed copy lp; K is the amount in [0, 1].
+template <typename T>
+inline T exciterCurve (T q, T lp, float K, const ModeShaperCoefficients& c) noexcept
+{
+    const float U = c.driveAmount;
+    const T H = fastTanh (((0.45f * K + 0.15f + 0.65f * U) * (q - lp) + q) * c.gainPos) / c.normPos
+              - (0.31f * K + 0.08f + 0.28f * U) * (q - lp);
+    return clampUnit (H);
 }
 
 template <int Mode, typename T>
@@ -275,6 +322,10 @@ inline T memorylessCurve (T q, T z, T envelope, T slew, [[maybe_unused]] T carry
         B += (1.0f - absOf (B)) * (0.1f * U + 0.025f) * D;
         return clampUnit (B);
     }
+    else if constexpr (Mode == 8) // Exciter: exciterAmount within [0, 1], as fromTuning gives it
+    {
+        return exciterCurve (q, carry, s.exciterAmount, c);
+    }
     else if constexpr (Mode == 7) // Console
     {
         const T a = fastTanh (c.gainPos * q) / c.normPos;
@@ -296,26 +347,22 @@ inline T memorylessCurve (T q, T z, T envelope, T slew, [[maybe_unused]] T carry
 template <int Mode, typename T>
 inline T modeCurve (T q, T z, T envelope, T slew, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
 {
-    const float U = c.driveAmount;
     const T R = envelope;
 
     if constexpr (Mode == 0) // Hard
     {
         return z;
     }
-    else if constexpr (hasMemorylessCurve (Mode))
-    {
-        T aside = T (0.0f);
-        const T carry = curveHead<Mode> (q, R, c, s, st, aside);
-        return curveTail<Mode> (memorylessCurve<Mode> (q, z, R, slew, carry, c, s), aside, c, s, st);
-    }
-    else // Exciter
+    else if constexpr (Mode == 8) // Exciter, with an amount from anywhere
     {
         const T lp = memorySample (st[lowPassState], c.lowPassCoefficient, q);
-        const float K = std::clamp (s.exciterAmount, 0.0f, 1.0f);
-        const T H = fastTanh (((0.45f * K + 0.15f + 0.65f * U) * (q - lp) + q) * c.gainPos) / c.normPos
-                  - (0.31f * K + 0.08f + 0.28f * U) * (q - lp);
-        return clampUnit (H);
+        return exciterCurve (q, lp, std::clamp (s.exciterAmount, 0.0f, 1.0f), c);
+    }
+    else
+    {
+        T aside = T (0.0f);
+        const T carry = curveHead<Mode> (q, R, CurveHeadTerms::of (c, s), st, aside);
+        return curveTail<Mode> (memorylessCurve<Mode> (q, z, R, slew, carry, c, s), aside, c, s, st);
     }
 }
 

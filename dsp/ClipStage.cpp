@@ -67,13 +67,16 @@ struct ClipStage::BlockContext
     const ShaperSettings* settings;
     const DspTuning* tuning;
     float minimumRatio[2];
+    bool trimKnown; // trimGain is that of trimDrive
+    float trimDrive;
+    float trimGain;
 };
 
 ClipStage::ClipStage() = default;
 
 void ClipStage::prepare (float oversampledRate, int maxHostSamples, int clipModeIndex)
 {
-    trimGainPerSample.assign ((size_t) std::max (1, maxHostSamples), 1.0f);
+    preparedHostSamples = std::max (1, maxHostSamples);
     wideCurves = wideKernelsAvailable();
 
     state = ClipStageState();
@@ -152,6 +155,40 @@ float ClipStage::shapeSampleFor (float x, float drive, float envelope, float sle
 
     const float y = shapeCurve<Mode> (x, c, envelope, slew, ch, settings);
     return clampUnit (dcBlock.applyModeDcBlock (ch, toneAndMix<Mode> (x, y, c.wetMix, d, trimGain, ch)));
+}
+
+// Host sample j's ceiling, drive, wet mix and trim into the chunk's slot h, the coefficients
+// following the drive; returns the ceiling.
+forcedinline float ClipStage::takeHostControls (BlockContext& ctx, ChunkBuffers& chunk, int h, int j, const ShaperSettings& settings,
+                                                ModeShaperCoefficients& c, float& coefficientDrive) noexcept
+{
+    const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
+    const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
+
+    if (drive != coefficientDrive)
+    {
+        c = getModeShaperCoefficients (drive, settings.driveShaping, ctx.mode, settings.rate);
+        coefficientDrive = drive;
+    }
+
+    chunk.setHost (h, ceiling, drive, c.wetMix, isShaping (c), trimGainFor (ctx, drive));
+    return ceiling;
+}
+
+// Trim: none at zero drive, the mode's whole trim at full drive; worked out again only when the
+// drive moves.
+float ClipStage::trimGainFor (BlockContext& ctx, float drive) noexcept
+{
+    if (! ctx.trimKnown || drive != ctx.trimDrive)
+    {
+        const float D = ctx.settings->driveShaping ? driveMixCurve (drive) : 0.0f;
+        const float trimDb = D * ctx.settings->trimDb;
+        ctx.trimGain = trimDb <= -100.0f ? 0.0f : std::pow (10.0f, trimDb / 20.0f);
+        ctx.trimDrive = drive;
+        ctx.trimKnown = true;
+    }
+
+    return ctx.trimGain;
 }
 
 bool ClipStage::isShaping (const ModeShaperCoefficients& c) noexcept
@@ -288,7 +325,7 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
 
     if (numChannels < 1 || block.getNumSamples() < 1 || numHostSamples < 1 || factor < 1 || factor > maximumFactor
         || ceilingPerSample.size() < hostSamples || drivePerSample.size() < hostSamples
-        || trimGainPerSample.size() < hostSamples
+        || (size_t) preparedHostSamples < hostSamples
         || block.getNumSamples() < (size_t) factor * hostSamples)
         return;
 
@@ -302,25 +339,6 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
     updateRateCoefficients (rate);
 
     const auto settings = ShaperSettings::fromTuning (tuning, mode, rate, dcBlockerPole);
-
-    // Trim: none at zero drive, the mode's whole trim at full drive.
-    float previousDrive = 0.0f;
-    float trimGain = 1.0f;
-
-    for (int j = 0; j < numHostSamples; ++j)
-    {
-        const float d = std::clamp (drivePerSample[(size_t) j], 0.0f, 1.0f);
-
-        if (j == 0 || d != previousDrive)
-        {
-            const float D = settings.driveShaping ? driveMixCurve (d) : 0.0f;
-            const float trimDb = D * settings.trimDb;
-            trimGain = trimDb <= -100.0f ? 0.0f : std::pow (10.0f, trimDb / 20.0f);
-            previousDrive = d;
-        }
-
-        trimGainPerSample[(size_t) j] = trimGain;
-    }
 
     const bool stereo = numChannels >= 2;
 
@@ -336,7 +354,7 @@ void ClipStage::processClipStage (const juce::dsp::AudioBlock<float>& block, flo
     BlockContext context { mode, block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
                            factor, numHostSamples, ceilingPerSample.data(), drivePerSample.data(), rate, dualMono,
                            lowCuts.pre, lowCuts.post, slew.spacing, slew.scale,
-                           &settings, &tuning, { 1.0f, 1.0f } };
+                           &settings, &tuning, { 1.0f, 1.0f }, false, 0.0f, 1.0f };
 
     if (isShapingAnySample (context, settings))
         dispatchClipMode (mode, [&] (auto m) { runClipLoop<decltype (m)::value> (context); });
@@ -418,6 +436,111 @@ forcedinline ClipStage::SlopePair ClipStage::detectSample (const BlockContext& c
     const float linkedSlew = std::max (slewL, slewR);
     return { ctx.dualMono ? slewL : linkedSlew, ctx.dualMono ? slewR : linkedSlew };
 }
+
+#if VANTORELLI_STEREO_BIQUAD
+ClipStage::StereoDetector ClipStage::toStereoDetector (const Detector& d) const noexcept
+{
+    StereoDetector stereo { _mm_setr_ps (d.envelopeL, d.envelopeR, 0.0f, 0.0f), _mm_setr_ps (d.previousL, d.previousR, 0.0f, 0.0f),
+                            {}, d.slot,
+                            _mm_set1_ps (envelopeAttack), _mm_set1_ps (envelopeRelease),
+                            _mm_set1_ps (1.0f - envelopeAttack), _mm_set1_ps (1.0f - envelopeRelease) };
+
+    for (int slot = 0; slot < 4; ++slot)
+        stereo.history[slot] = _mm_setr_ps (state.slewHistory[0][slot], state.slewHistory[1][slot], 0.0f, 0.0f);
+
+    return stereo;
+}
+
+ClipStage::Detector ClipStage::fromStereoDetector (const StereoDetector& stereo) noexcept
+{
+    alignas (16) float lanes[4];
+    const auto split = [&lanes] (__m128 v, float& left, float& right) {
+        _mm_store_ps (lanes, v);
+        left = lanes[0];
+        right = lanes[1];
+    };
+
+    for (int slot = 0; slot < 4; ++slot)
+        split (stereo.history[slot], state.slewHistory[0][slot], state.slewHistory[1][slot]);
+
+    Detector d {};
+    split (stereo.envelope, d.envelopeL, d.envelopeR);
+    split (stereo.previous, d.previousL, d.previousR);
+    d.slot = stereo.slot;
+    return d;
+}
+
+// detectSample for a stereo sample on one register: pair holds (x, y) on entry and after the low
+// cut on return; returns the slopes. The same operations lane by lane; the envelope picks attack
+// or release without a branch, which on noise would go either way at random.
+forcedinline __m128 ClipStage::detectStereoSample (const BlockContext& ctx, StereoDetector& d, __m128& pair) noexcept
+{
+    const __m128 signMask = _mm_set1_ps (-0.0f);
+
+    if (ctx.preLowCut)
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, pair);
+        pair = _mm_setr_ps (preClipHighPass[0].processSample (lanes[0]), preClipHighPass[1].processSample (lanes[1]), 0.0f, 0.0f);
+    }
+
+    // Level: linked stereo shares sqrt ((x * x + y * y) / 2), dual mono follows each side.
+    __m128 level;
+
+    if (ctx.dualMono)
+    {
+        level = _mm_andnot_ps (signMask, pair);
+    }
+    else
+    {
+        const __m128 squares = _mm_mul_ps (pair, pair);
+        const __m128 sum = _mm_add_ss (squares, _mm_shuffle_ps (squares, squares, _MM_SHUFFLE (1, 1, 1, 1)));
+        const __m128 linked = _mm_sqrt_ss (_mm_div_ss (sum, _mm_set_ss (2.0f)));
+        level = _mm_shuffle_ps (linked, linked, _MM_SHUFFLE (0, 0, 0, 0));
+    }
+
+    // 1 - coefficient is picked, not worked out after the pick: one step less on the recursion.
+    const __m128 rising = _mm_cmpgt_ps (level, d.envelope);
+    const auto pick = [rising] (__m128 attack, __m128 release) {
+        return _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+    };
+    d.envelope = _mm_add_ps (_mm_mul_ps (pick (d.attackKeep, d.releaseKeep), level), _mm_mul_ps (pick (d.attack, d.release), d.envelope));
+
+    // Slope per 44.1 kHz sample: compare samples that far apart at high rates.
+    __m128 old = d.previous;
+
+    if (ctx.slewSpacing > 1)
+    {
+        old = d.history[d.slot];
+        d.history[d.slot] = pair;
+        d.slot = d.slot + 1 == ctx.slewSpacing ? 0 : d.slot + 1;
+    }
+
+    const __m128 slew = _mm_mul_ps (_mm_andnot_ps (signMask, _mm_sub_ps (pair, old)), _mm_set1_ps (ctx.slewScale));
+    d.previous = pair;
+
+    if (ctx.dualMono)
+        return slew;
+
+    // std::max (left, right): (left < right) ? right : left.
+    const __m128 linkedSlew = _mm_max_ps (_mm_shuffle_ps (slew, slew, _MM_SHUFFLE (0, 0, 0, 1)), slew);
+    return _mm_shuffle_ps (linkedSlew, linkedSlew, _MM_SHUFFLE (0, 0, 0, 0));
+}
+#endif
+
+#if VANTORELLI_STEREO_BIQUAD
+// Stereo sample i through the detector, divided by the ceiling and stored to normalised; returns
+// the normalised pair and the slopes to slope.
+forcedinline __m128 ClipStage::detectAndNormalise (const BlockContext& ctx, StereoDetector& d, int i, __m128 ceilings,
+                                                   float (&normalised)[2], __m128& slope) noexcept
+{
+    __m128 input = _mm_unpacklo_ps (_mm_load_ss (ctx.left + i), _mm_load_ss (ctx.right + i));
+    slope = detectStereoSample (ctx, d, input);
+    const __m128 pair = _mm_div_ps (input, ceilings);
+    _mm_storel_pi (reinterpret_cast<__m64*> (normalised), pair);
+    return pair;
+}
+#endif
 
 ClipStage::Detector ClipStage::loadDetector() const noexcept
 {
@@ -508,6 +631,9 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
     StereoValue stereoState[numModeStateSlots];
     for (int slot = 0; slot < numModeStateSlots; ++slot)
         stereoState[slot] = StereoValue::of (state.modeState[0][Mode][slot], state.modeState[1][Mode][slot]);
+
+    // A stereo call keeps its detector on registers throughout.
+    auto stereoDetector = toStereoDetector (detector);
 #endif
 
     for (int j0 = 0; j0 < ctx.numHostSamples; j0 += hostPerChunk)
@@ -518,7 +644,7 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
         if constexpr (hasMemorylessCurve (Mode))
             if (stereo && wideCurves && isDriveSteady (ctx, j0, hostCount, coefficientDrive))
             {
-                runWideCurves<Mode> (ctx, chunk, c, detector, j0, hostCount, mismatchFactor, stereoState);
+                runWideCurves<Mode> (ctx, chunk, c, settings, stereoDetector, j0, hostCount, mismatchFactor, stereoState);
 
                 if (stereoPassAllowed)
                     finishChunkStereo<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
@@ -530,20 +656,16 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 #endif
 
         // Pass 1: low cut, detector, slope, normalisation and curve.
+#if VANTORELLI_STEREO_BIQUAD
+        if (stereo)
+            runStereoCurves<Mode> (ctx, chunk, c, coefficientDrive, settings, stereoDetector, j0, hostCount, mismatchFactor, stereoState);
+        else
+#endif
         for (int h = 0; h < hostCount; ++h)
         {
             const int j = j0 + h;
-            const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
-            const float drive = std::clamp (ctx.drive[j], 0.0f, 1.0f);
-
-            if (drive != coefficientDrive)
-            {
-                c = getModeShaperCoefficients (drive, settings.driveShaping, Mode, settings.rate);
-                coefficientDrive = drive;
-            }
-
-            const bool shaped = isShaping (c);
-            chunk.setHost (h, ceiling, drive, c.wetMix, shaped);
+            const float ceiling = takeHostControls (ctx, chunk, h, j, settings, c, coefficientDrive);
+            const bool shaped = chunk.hostShaped[h];
 
             for (int k = 0; k < factor; ++k)
             {
@@ -565,17 +687,6 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 
                 if (shaped)
                 {
-#if VANTORELLI_STEREO_BIQUAD
-                    if (stereo)
-                    {
-                        const auto curve = shapeCurveStereo<Mode> (StereoValue (pair), c,
-                                                                   StereoValue::of (detector.envelopeL, detector.envelopeR),
-                                                                   StereoValue::of (slope.left, slope.right),
-                                                                   mismatchFactor, settings, stereoState);
-                        _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curve.v);
-                        continue;
-                    }
-#endif
                     chunk.curve[n][0] = shapeCurve<Mode> (normalisedL, c, detector.envelopeL, slope.left, 0, settings);
 
                     if (stereo)
@@ -595,11 +706,15 @@ void ClipStage::runClipLoop (BlockContext& ctx) noexcept
 
 #if VANTORELLI_STEREO_BIQUAD
     if (stereo)
+    {
         for (int slot = 0; slot < numModeStateSlots; ++slot)
         {
             state.modeState[0][Mode][slot] = stereoState[slot].left();
             state.modeState[1][Mode][slot] = stereoState[slot].right();
         }
+
+        detector = fromStereoDetector (stereoDetector);
+    }
 #endif
     storeDetector (detector);
 }
@@ -617,60 +732,123 @@ bool ClipStage::isDriveSteady (const BlockContext& ctx, int j0, int hostCount, f
 // sample, the memoryless curves of the whole chunk on wide registers, then the mode's DC blocker
 // in order. The same operations on the same values as the sample-by-sample pass.
 template <int Mode>
-void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
-                               Detector& detector, int j0, int hostCount, StereoValue mismatchFactor,
-                               StereoValue* stereoState) noexcept
+forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
+                               const ShaperSettings& settings, StereoDetector& detector, int j0, int hostCount,
+                               StereoValue mismatchFactor, StereoValue* stereoState) noexcept
 {
-    const ShaperSettings& settings = *ctx.settings;
     const int factor = ctx.factor;
     const bool shaped = isShaping (c);
+    const float push = 1.0f + c.driveAmount * settings.saturationPush;
+    const auto headTerms = CurveHeadTerms::of (c, settings);
+
+    // The mode's state and the detector in locals for the chunk, so the short memories and the
+    // envelope stay in registers.
+    StereoValue st[numModeStateSlots];
+    std::copy (stereoState, stereoState + numModeStateSlots, st);
+    auto stereoDetector = detector;
+
+    // The drive holds for the chunk, and with it the trim.
+    const float drive = std::clamp (ctx.drive[j0], 0.0f, 1.0f);
+    const float trim = trimGainFor (ctx, drive);
 
     for (int h = 0; h < hostCount; ++h)
     {
         const int j = j0 + h;
         const float ceiling = std::max (ctx.ceiling[j], minimumCeiling);
-        chunk.setHost (h, ceiling, std::clamp (ctx.drive[j], 0.0f, 1.0f), c.wetMix, shaped);
+        chunk.setHost (h, ceiling, drive, c.wetMix, shaped, trim);
+
+        const __m128 ceilings = _mm_set1_ps (ceiling);
 
         for (int k = 0; k < factor; ++k)
         {
-            const int i = j * factor + k;
             const int n = h * factor + k;
-            float x = ctx.left[i];
-            float y = ctx.right[i];
-            const auto slope = detectSample (ctx, detector, x, y);
-            const __m128 pair = normaliseStereo (x, y, ceiling, chunk.normalised[n]);
-            chunk.envelope[n][0] = detector.envelopeL;
-            chunk.envelope[n][1] = detector.envelopeR;
-            chunk.slope[n][0] = slope.left;
-            chunk.slope[n][1] = slope.right;
+            __m128 slope;
+            const __m128 pair = detectAndNormalise (ctx, stereoDetector, j * factor + k, ceilings, chunk.normalised[n], slope);
+            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.envelope[n]), stereoDetector.envelope);
+            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.slope[n]), slope);
 
-            if constexpr (hasCurveHead (Mode))
+            if constexpr (hasCurveHead (Mode) && Mode != (int) ClipModeChoice::Crush)
                 if (shaped)
                 {
-                    const StereoValue q = clampTo (StereoValue (pair) * mismatchFactor * (1.0f + c.driveAmount * settings.saturationPush),
-                                                   -3.0f, 3.0f);
-                    const StereoValue R = clampTo (StereoValue::of (detector.envelopeL, detector.envelopeR), 0.0f, 1.0f);
+                    const StereoValue q = clampTo (StereoValue (pair) * mismatchFactor * push, -3.0f, 3.0f);
+                    const StereoValue R = clampTo (StereoValue (stereoDetector.envelope), 0.0f, 1.0f);
                     StereoValue aside (0.0f);
-                    _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curveHead<Mode> (q, R, c, settings, stereoState, aside).v);
+                    _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curveHead<Mode> (q, R, headTerms, st, aside).v);
                     _mm_storel_pi (reinterpret_cast<__m64*> (chunk.aside[n]), aside.v);
                 }
         }
     }
 
-    if (! shaped)
-        return;
+    detector = stereoDetector;
 
-    const int count = hostCount * factor;
-    computeMemorylessCurvesWide (Mode, chunk.normalised, chunk.envelope, chunk.slope, count, c, settings,
-                                 mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
+    if (shaped)
+    {
+        const int count = hostCount * factor;
 
-    if constexpr (Mode != (int) ClipModeChoice::Soft)
-        for (int n = 0; n < count; ++n)
+        // Crush's head: its memoryless input on the wide registers, then its memory in order.
+        if constexpr (Mode == (int) ClipModeChoice::Crush)
         {
-            const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), StereoValue (loadFloatPair (chunk.aside[n])),
-                                               c, settings, stereoState);
-            _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), tail.v);
+            computeCrushHeadInputsWide (chunk.normalised, chunk.envelope, count, headTerms, push,
+                                        mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
+
+            for (int n = 0; n < count; ++n)
+                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]),
+                               crushHeadMemory (StereoValue (loadFloatPair (chunk.curve[n])), headTerms, st).v);
         }
+
+        computeMemorylessCurvesWide (Mode, chunk.normalised, chunk.envelope, chunk.slope, count, c, settings,
+                                     mismatchFactor.left(), mismatchFactor.right(), chunk.curve);
+
+        // Copies that no store can reach, so the tail's factors are worked out once, not per sample.
+        const ModeShaperCoefficients tailCoefficients = c;
+        const ShaperSettings tailSettings = settings;
+
+        if constexpr (hasCurveTail (Mode))
+            for (int n = 0; n < count; ++n)
+            {
+                const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), StereoValue (loadFloatPair (chunk.aside[n])),
+                                                   tailCoefficients, tailSettings, st);
+                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), tail.v);
+            }
+    }
+
+    std::copy (st, st + numModeStateSlots, stereoState);
+}
+#endif
+
+#if VANTORELLI_STEREO_BIQUAD
+// Pass 1 of a stereo chunk sample by sample (Hard, a drive that moves, or no AVX2), both channels
+// on one register; c and coefficientDrive follow the drive.
+template <int Mode>
+void ClipStage::runStereoCurves (BlockContext& ctx, ChunkBuffers& chunk, ModeShaperCoefficients& c,
+                                              float& coefficientDrive, const ShaperSettings& settings, StereoDetector& detector,
+                                              int j0, int hostCount, StereoValue mismatchFactor, StereoValue* stereoState) noexcept
+{
+    const int factor = ctx.factor;
+    auto stereoDetector = detector; // a local: kept in registers
+
+    for (int h = 0; h < hostCount; ++h)
+    {
+        const int j = j0 + h;
+        const __m128 ceilings = _mm_set1_ps (takeHostControls (ctx, chunk, h, j, settings, c, coefficientDrive));
+        const bool shaped = chunk.hostShaped[h];
+
+        for (int k = 0; k < factor; ++k)
+        {
+            const int n = h * factor + k;
+            __m128 slope;
+            const __m128 pair = detectAndNormalise (ctx, stereoDetector, j * factor + k, ceilings, chunk.normalised[n], slope);
+
+            if (shaped)
+            {
+                const auto curve = shapeCurveStereo<Mode> (StereoValue (pair), c, StereoValue (stereoDetector.envelope),
+                                                           StereoValue (slope), mismatchFactor, settings, stereoState);
+                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), curve.v);
+            }
+        }
+    }
+
+    detector = stereoDetector;
 }
 #endif
 
@@ -684,7 +862,7 @@ void ClipStage::finishChunk (BlockContext& ctx, const ChunkBuffers& chunk, int j
     {
         const int j = j0 + h;
         const float ceiling = chunk.hostCeiling[h];
-        const float trimGain = trimGainPerSample[(size_t) j];
+        const float trimGain = chunk.hostTrim[h];
 
         if (isToneUpdateDue (toneUpdateCountdown))
             updateToneFilters (ctx.mode, chunk.hostDrive[h], ctx.rate, *ctx.tuning);
@@ -755,7 +933,7 @@ void ClipStage::finishChunkStereo (BlockContext& ctx, const ChunkBuffers& chunk,
         const int j = j0 + h;
         const __m128 ceiling = _mm_set1_ps (chunk.hostCeiling[h]);
         const __m128 negativeCeiling = _mm_set1_ps (-chunk.hostCeiling[h]);
-        const __m128 trimGain = _mm_set1_ps (trimGainPerSample[(size_t) j]);
+        const __m128 trimGain = _mm_set1_ps (chunk.hostTrim[h]);
         const __m128 wet = _mm_set1_ps (chunk.hostWet[h]);
         const bool shaped = chunk.hostShaped[h];
         const bool tapeLowPassOn = Mode == (int) ClipModeChoice::Tape && chunk.hostDrive[h] > 0.000001f;

@@ -123,17 +123,18 @@ private:
     {
         float normalised[chunkSamples][2];
         float curve[chunkSamples][2];
-        float hostCeiling[chunkSamples], hostDrive[chunkSamples], hostWet[chunkSamples];
+        float hostCeiling[chunkSamples], hostDrive[chunkSamples], hostWet[chunkSamples], hostTrim[chunkSamples];
         bool hostShaped[chunkSamples];
         float envelope[chunkSamples][2], slope[chunkSamples][2]; // the detector's, for the wide curves
         float aside[chunkSamples][2]; // a curve head's value for its tail
 
-        void setHost (int h, float ceiling, float drive, float wet, bool shaped) noexcept
+        void setHost (int h, float ceiling, float drive, float wet, bool shaped, float trim) noexcept
         {
             hostCeiling[h] = ceiling;
             hostDrive[h] = drive;
             hostWet[h] = wet;
             hostShaped[h] = shaped;
+            hostTrim[h] = trim;
         }
     };
     template <int Mode>
@@ -148,16 +149,36 @@ private:
     struct SlopePair { float left, right; };
     SlopePair detectSample (const BlockContext& context, Detector& detector, float& x, float& y) noexcept;
 #if VANTORELLI_FAST_MATH_SSE
+    // The detector of a stereo run with left and right in the two low lanes of each register, the
+    // slope's earlier samples in order of slot, and the envelope's coefficients and their 1 - c.
+    struct StereoDetector
+    {
+        __m128 envelope, previous, history[4];
+        int slot;
+        __m128 attack, release, attackKeep, releaseKeep;
+    };
+    StereoDetector toStereoDetector (const Detector& detector) const noexcept;
+    Detector fromStereoDetector (const StereoDetector& detector) noexcept;
+    __m128 detectStereoSample (const BlockContext& context, StereoDetector& detector, __m128& pair) noexcept;
+    __m128 detectAndNormalise (const BlockContext& context, StereoDetector& detector, int i, __m128 ceilings,
+                               float (&normalised)[2], __m128& slope) noexcept;
+    template <int Mode>
+    void runStereoCurves (BlockContext& context, ChunkBuffers& chunk, ModeShaperCoefficients& c, float& coefficientDrive,
+                          const ShaperSettings& settings, StereoDetector& detector, int j0, int hostCount,
+                          StereoValue mismatchFactor, StereoValue* stereoState) noexcept;
     static bool isDriveSteady (const BlockContext& context, int j0, int hostCount, float drive) noexcept;
     template <int Mode>
     void runWideCurves (BlockContext& context, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
-                        Detector& detector, int j0, int hostCount, StereoValue mismatchFactor,
+                        const ShaperSettings& settings, StereoDetector& detector, int j0, int hostCount, StereoValue mismatchFactor,
                         StereoValue* stereoState) noexcept;
 #endif
     Detector loadDetector() const noexcept;
     void storeDetector (const Detector& detector) noexcept;
     static bool isToneUpdateDue (int& countdown) noexcept;
     static bool isShaping (const ModeShaperCoefficients& c) noexcept;
+    static float trimGainFor (BlockContext& context, float drive) noexcept;
+    float takeHostControls (BlockContext& context, ChunkBuffers& chunk, int h, int j, const ShaperSettings& settings,
+                            ModeShaperCoefficients& c, float& coefficientDrive) noexcept;
     template <int Mode>
     float shapeCurve (float x, const ModeShaperCoefficients& c, float envelope, float slew, int ch,
                       const ShaperSettings& settings) noexcept;
@@ -196,7 +217,7 @@ private:
     bool bellAPassThrough = false;
     bool bellBPassThrough = false;
 
-    std::vector<float> trimGainPerSample;
+    int preparedHostSamples = 0; // the longest call prepared for; none before prepare
     bool wideCurves = false; // the AVX2 curves, chosen in prepare from the CPU
 };
 } // namespace vantorelli

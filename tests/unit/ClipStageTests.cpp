@@ -1,4 +1,5 @@
 #include "dsp/ClipStage.h"
+#include "dsp/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -548,5 +549,64 @@ TEST (ClipStage, EveryModeDriveRateAndLayoutStaysFiniteUnderTheCeiling)
                         ASSERT_TRUE (rig.reductionDb[1] >= -60.0f && rig.reductionDb[1] <= 0.0f);
                     }
                 }
+}
+
+// The wide kernels (AVX2) against the sample-by-sample path, where the render hashes do not reach:
+// pre and post low cuts on, each linking, the slope spaced over 1, 2 and 4 samples, the voicing
+// switches off and on.
+TEST (ClipStage, WideKernelsGiveTheSampleBySampleBitsWithLowCutsAndEitherLinking)
+{
+    if (! cpuHasAvx2())
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
+    juce::AudioBuffer<float> input (2, 300 * 4);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, (i / 90) % 3 == 0 ? 0.2f * std::sin (0.05f * (float) i) : noise (random));
+
+    const auto run = [&input] (bool wide, int mode, int factor, bool dualMono, bool voicing) {
+        allowWideKernels (wide);
+        ClipRig rig (48000.0f, factor, mode);
+        allowWideKernels (true);
+        rig.dualMono = dualMono;
+        rig.setDrive (0.7f);
+        rig.setCeiling (0.8f);
+        rig.tuning.setPreClipHighPassHz (120.0f);
+        rig.tuning.setPostClipHighPassHz (40.0f);
+        rig.tuning.setMemoryEnabled (voicing);
+        rig.tuning.setStaticBiasEnabled (voicing);
+        rig.tuning.setDynamicBiasEnabled (voicing);
+        rig.tuning.setTransientEnabled (voicing);
+        rig.tuning.setSlewEnabled (voicing);
+        rig.tuning.setExciterAmount (voicing ? 1.0f : 0.0f);
+        rig.tuning.setRectifierAmount (voicing ? 0.5f : 0.0f);
+
+        juce::AudioBuffer<float> output (2, 300 * factor);
+        juce::AudioBuffer<float> block (2, 100 * factor);
+
+        for (int start = 0; start < output.getNumSamples(); start += block.getNumSamples())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, start, block.getNumSamples());
+
+            rig.process (block);
+
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, start, block, ch, 0, block.getNumSamples());
+        }
+
+        return output;
+    };
+
+    for (int mode = 0; mode < 10; ++mode)
+        for (int factor : { 1, 2, 4 })
+            for (bool dualMono : { false, true })
+                for (bool voicing : { false, true })
+                    EXPECT_TRUE (sameSamples (run (true, mode, factor, dualMono, voicing), run (false, mode, factor, dualMono, voicing),
+                                              300 * factor))
+                        << "mode " << mode << " x" << factor << (dualMono ? " dual mono" : " linked") << (voicing ? "" : " voicing off");
 }
 } // namespace
