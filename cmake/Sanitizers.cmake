@@ -50,4 +50,16 @@ if(VANTORELLI_SANITIZE)
         vantorelli_sanitizer_option(TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1")
     endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vantorelli_environment_script}")
+
 endif()
+
+# JUCE 7 copies an empty MemoryBlock with memcpy (nullptr, nullptr, 0), which UBSan's non-null check
+# stops at (any empty clipboard, baseline or blob copy gets there). Harmless, and not ours to mend:
+# that one check is left out of JUCE's core module wherever a folder's targets compile it.
+function(vantorelli_sanitizer_juce_exceptions)
+    if("undefined" IN_LIST vantorelli_sanitizers)
+        set_source_files_properties("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp"
+            PROPERTIES COMPILE_OPTIONS -fno-sanitize=nonnull-attribute)
+    endif()
+endfunction()
+vantorelli_sanitizer_juce_exceptions()

@@ -379,10 +379,7 @@ void VantorelliAudioProcessor::setSlotBaselineBlob (int slot, const juce::Memory
 
     {
         const vantorelli::ScopedSlotSpinLock spin (slotInfoSpinLock);
-        if (blob.isEmpty())
-            slotBaselineBlob[s].reset(); // JUCE 7 copies an empty block with a null memcpy
-        else
-            slotBaselineBlob[s] = blob;
+        slotBaselineBlob[s] = blob;
     }
 
     decodeSlotBaselineBlob (static_cast<int> (s), blob);
