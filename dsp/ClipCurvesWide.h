@@ -22,4 +22,9 @@ void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const 
 void computeCrushHeadInputsWide (const float (*normalised)[2], const float (*envelope)[2], int count,
                                  const CurveHeadTerms& terms, float push, float mismatchLeft, float mismatchRight,
                                  float (*out)[2]) noexcept;
+
+// Tape's head inputs for count stereo samples, four at a time: the pushed input q into pushed and
+// lowPassKeep x q into kept (tapeHeadMemory's inputs). Its low-pass and memory then run in order.
+void computeTapeHeadInputsWide (const float (*normalised)[2], int count, float lowPassKeep, float push,
+                                float mismatchLeft, float mismatchRight, float (*pushed)[2], float (*kept)[2]) noexcept;
 } // namespace vantorelli
