@@ -143,7 +143,13 @@ void runCurves (const float (*normalised)[2], const float (*envelope)[2], const 
         const Wide q = clampTo (Wide (_mm256_loadu_ps (x)) * mismatchFactor * push, -3.0f, 3.0f);
         const Wide R = clampTo (Wide (_mm256_loadu_ps (e)), 0.0f, 1.0f);
         const Wide carry = hasCurveHead (Mode) ? Wide (_mm256_loadu_ps (o)) : Wide (0.0f);
-        _mm256_storeu_ps (o, memorylessCurve<Mode> (q, clampUnit (q), R, Wide (_mm256_loadu_ps (sl)), carry, c, s).v);
+        Wide m = memorylessCurve<Mode> (q, clampUnit (q), R, Wide (_mm256_loadu_ps (sl)), carry, c, s);
+
+        if constexpr (Mode == 3)
+            if (s.slew)
+                m = (1.0f - c.tapeSlewCoefficient) * m;
+
+        _mm256_storeu_ps (o, m.v);
     });
 }
 } // namespace
@@ -196,6 +202,13 @@ void computeTapeHeadInputsWide (const float (*normalised)[2], int count, float l
     const float (*q)[2] = pushed;
     inFours<false> (q, q, q, count, kept, [&] (const float* x, const float*, const float*, float* o) {
         _mm256_storeu_ps (o, (lowPassKeep * Wide (_mm256_loadu_ps (x))).v);
+    });
+}
+
+void finishTapeTailsWide (float (*curve)[2], const float (*aside)[2], int count, float driveAmount) noexcept
+{
+    inFours<false> (curve, aside, curve, count, curve, [&] (const float* t, const float* a, const float*, float* o) {
+        _mm256_storeu_ps (o, tapeTailOutput (Wide (_mm256_loadu_ps (t)), Wide (_mm256_loadu_ps (a)), driveAmount).v);
     });
 }
 } // namespace vantorelli

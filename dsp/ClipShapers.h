@@ -236,6 +236,20 @@ inline T curveHead (T q, T envelope, const CurveHeadTerms& t, T* st, [[maybe_unu
     }
 }
 
+// Tape's tail in three steps: the slew from the curve's share (1 - w) m, which needs the samples in
+// order, between two steps without memory: that share, and the emphasis taken back out with the clamp.
+template <typename T>
+inline T tapeSlew (T share, float w, T* st) noexcept
+{
+    return st[slewState] = share + w * st[slewState];
+}
+
+template <typename T>
+inline T tapeTailOutput (T t, T aside, float U) noexcept
+{
+    return clampUnit (t - (0.12f * U + 0.05f) * aside);
+}
+
 template <int Mode, typename T>
 inline T curveTail (T m, [[maybe_unused]] T aside, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
 {
@@ -248,14 +262,9 @@ inline T curveTail (T m, [[maybe_unused]] T aside, const ModeShaperCoefficients&
         T t = m;
 
         if (s.slew)
-        {
-            const float w = c.tapeSlewCoefficient;
-            t = (1.0f - w) * t + w * st[slewState];
-            st[slewState] = t;
-        }
+            t = tapeSlew (T ((1.0f - c.tapeSlewCoefficient) * t), c.tapeSlewCoefficient, st);
 
-        t -= (0.12f * c.driveAmount + 0.05f) * aside;
-        return clampUnit (t);
+        return tapeTailOutput (t, aside, c.driveAmount);
     }
     else if constexpr (Mode == 7)
     {

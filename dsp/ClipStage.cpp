@@ -820,7 +820,17 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
         const ModeShaperCoefficients tailCoefficients = c;
         const ShaperSettings tailSettings = settings;
 
-        if constexpr (hasCurveTail (Mode))
+        // Tape's tail: its slew in order between the wide steps (the curve comes with the slew's share).
+        if constexpr (Mode == (int) ClipModeChoice::Tape)
+        {
+            if (tailSettings.slew)
+                for (int n = 0; n < count; ++n)
+                    _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]),
+                                   tapeSlew (StereoValue (loadFloatPair (chunk.curve[n])), tailCoefficients.tapeSlewCoefficient, st).v);
+
+            finishTapeTailsWide (chunk.curve, chunk.aside, count, tailCoefficients.driveAmount);
+        }
+        else if constexpr (hasCurveTail (Mode))
             for (int n = 0; n < count; ++n)
             {
                 const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), StereoValue (loadFloatPair (chunk.aside[n])),
