@@ -10,6 +10,14 @@
 
 #include <vector>
 
+// The parts that run only where the AVX2 kernels were chosen (wideKernelsAvailable()), compiled for
+// that CPU: the same operations, with the shorter three-operand encodings (no contraction: no FMA).
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+ #define VANTORELLI_AVX2_ENCODED __attribute__ ((target ("avx2")))
+#else
+ #define VANTORELLI_AVX2_ENCODED
+#endif
+
 namespace vantorelli
 {
 // Per-channel memory of the clip stage.
@@ -143,6 +151,12 @@ private:
     template <int Mode>
     void finishChunkStereo (BlockContext& context, const ChunkBuffers& chunk, int j0, int hostCount,
                             int& toneUpdateCountdown) noexcept;
+    template <int Mode>
+    VANTORELLI_AVX2_ENCODED void finishChunkStereoWide (BlockContext& context, const ChunkBuffers& chunk, int j0,
+                                                        int hostCount, int& toneUpdateCountdown) noexcept;
+    template <int Mode>
+    void finishChunkStereoSteps (BlockContext& context, const ChunkBuffers& chunk, int j0, int hostCount,
+                                 int& toneUpdateCountdown) noexcept;
     void runUnshapedLoop (BlockContext& context) noexcept;
 
     struct Detector { float envelopeL, envelopeR, previousL, previousR; int slot; };
@@ -168,7 +182,7 @@ private:
                           StereoValue mismatchFactor, StereoValue* stereoState) noexcept;
     static bool isDriveSteady (const BlockContext& context, int j0, int hostCount, float drive) noexcept;
     template <int Mode>
-    void runWideCurves (BlockContext& context, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
+    VANTORELLI_AVX2_ENCODED void runWideCurves (BlockContext& context, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
                         const ShaperSettings& settings, StereoDetector& detector, int j0, int hostCount, StereoValue mismatchFactor,
                         StereoValue* stereoState) noexcept;
 #endif
