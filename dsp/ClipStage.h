@@ -2,6 +2,7 @@
 
 #include "dsp/BiquadSection.h"
 #include "dsp/ClipShapers.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/DspTuning.h"
 #include "dsp/ModeDcBlock.h"
 #include "dsp/ModeToneFilters.h"
@@ -9,14 +10,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
-
-// The parts that run only where the AVX2 kernels were chosen (wideKernelsAvailable()), compiled for
-// that CPU: the same operations, with the shorter three-operand encodings (no contraction: no FMA).
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
- #define VANTORELLI_AVX2_ENCODED __attribute__ ((target ("avx2")))
-#else
- #define VANTORELLI_AVX2_ENCODED
-#endif
 
 namespace vantorelli
 {

@@ -1,5 +1,14 @@
 #pragma once
 
+// Functions that run only where wideKernelsAvailable() held, compiled for that CPU: the same
+// operations in the same order, with the shorter three-operand encodings (AVX2 alone brings no
+// FMA, so nothing is contracted). What they inline is compiled so too; what they call is not.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+ #define VANTORELLI_AVX2_ENCODED __attribute__ ((target ("avx2")))
+#else
+ #define VANTORELLI_AVX2_ENCODED
+#endif
+
 namespace vantorelli
 {
 // Whether the x86-64-v3 (AVX2) kernels may run: the CPU has AVX2 and nothing has ruled them out.

@@ -281,6 +281,7 @@ void SignalChain::prepareState (int totalOutputChannels)
 
     // Clip stage: state cleared, fixed filters designed, mode DC block at the oversampled rate.
     clipStage.prepare (static_cast<float> (activeOversamplingFactor * rate), maxSubBlockSamples, clipModeIndex);
+    wideKernels = wideKernelsAvailable();
 
     if (dryBuffer.getNumChannels() != chainChannels || dryBuffer.getNumSamples() != maxSubBlockSamples)
         dryBuffer.setSize (chainChannels, maxSubBlockSamples);
@@ -606,6 +607,19 @@ void SignalChain::writePeakMeters (const juce::AudioBuffer<float>& block) noexce
 // Pre-stage and the two paths
 
 void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
+{
+    if (wideKernels)
+        runPreStageWide (block);
+    else
+        runPreStageSteps (block);
+}
+
+VANTORELLI_AVX2_ENCODED void SignalChain::runPreStageWide (juce::AudioBuffer<float>& block) noexcept
+{
+    runPreStageSteps (block);
+}
+
+forcedinline void SignalChain::runPreStageSteps (juce::AudioBuffer<float>& block) noexcept
 {
     const int n = block.getNumSamples();
     const bool stereo = block.getNumChannels() >= 2;

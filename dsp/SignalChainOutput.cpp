@@ -84,6 +84,17 @@ void SignalChain::applySafetyLimiter (juce::AudioBuffer<float>& block) noexcept
 // as in the separate stages. Returns true when a sample had to be replaced.
 bool SignalChain::runStereoSafetyAndLatencyMatch (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept
 {
+    return wideKernels ? runStereoSafetyAndLatencyMatchWide (block, zeroOutput)
+                       : runStereoSafetyAndLatencyMatchSteps (block, zeroOutput);
+}
+
+VANTORELLI_AVX2_ENCODED bool SignalChain::runStereoSafetyAndLatencyMatchWide (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept
+{
+    return runStereoSafetyAndLatencyMatchSteps (block, zeroOutput);
+}
+
+forcedinline bool SignalChain::runStereoSafetyAndLatencyMatchSteps (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept
+{
     const int n = block.getNumSamples();
     const bool safetyOn = ! (safetyEnableRamp.getCurrentValue() <= kRampOff && safetyEnableRamp.getTargetValue() <= kRampOff);
     if (! safetyOn)
@@ -300,6 +311,18 @@ void SignalChain::publishMeters (const float (&peak)[2], float gainReductionLeft
 // the same arithmetic as in the separate stages. Returns false, having changed nothing, when the
 // block needs the separate stages.
 bool SignalChain::runFusedOutputStages (juce::AudioBuffer<float>& block, bool inputWasBad, bool& silenced) noexcept
+{
+    return wideKernels ? runFusedOutputStagesWide (block, inputWasBad, silenced)
+                       : runFusedOutputStagesSteps (block, inputWasBad, silenced);
+}
+
+VANTORELLI_AVX2_ENCODED bool SignalChain::runFusedOutputStagesWide (juce::AudioBuffer<float>& block, bool inputWasBad,
+                                                                    bool& silenced) noexcept
+{
+    return runFusedOutputStagesSteps (block, inputWasBad, silenced);
+}
+
+forcedinline bool SignalChain::runFusedOutputStagesSteps (juce::AudioBuffer<float>& block, bool inputWasBad, bool& silenced) noexcept
 {
 #if VANTORELLI_STUCK_OUTPUT_SSE
     const int n = block.getNumSamples();
