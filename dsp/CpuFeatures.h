@@ -9,6 +9,13 @@
  #define VANTORELLI_AVX2_ENCODED
 #endif
 
+// For a lambda in such a function's body: inlined, so that it is compiled as the function is.
+#if defined(__GNUC__) || defined(__clang__)
+ #define VANTORELLI_INLINED_LAMBDA __attribute__ ((always_inline))
+#else
+ #define VANTORELLI_INLINED_LAMBDA
+#endif
+
 namespace vantorelli
 {
 // Whether the x86-64-v3 (AVX2) kernels may run: the CPU has AVX2 and nothing has ruled them out.

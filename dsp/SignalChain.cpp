@@ -29,7 +29,7 @@ bool holdsAtLeast (const Vector& v, int n) noexcept
 // The pre-stage's gain, mid/side and output filters for a stereo block whose controls are at rest,
 // with left and right in the two low lanes of one register. Each lane performs the scalar frame's
 // operations in the same order (l - r is computed as l + (-r), which IEEE defines as the same).
-void processStereoFramesAtRest (float* left, float* right, int n, float gain, float midSideAmount, float midGain,
+forcedinline void processStereoFramesAtRest (float* left, float* right, int n, float gain, float midSideAmount, float midGain,
                                 float sideGain, float highPassAmount, float lowPassAmount, TptFilter (&highPass)[2],
                                 TptFilter (&lowPass)[2]) noexcept
 {
