@@ -9,11 +9,12 @@
  #define VANTORELLI_AVX2_ENCODED
 #endif
 
-// For a lambda in such a function's body: inlined, so that it is compiled as the function is.
+// For what such a function runs (a lambda in its body, a helper): inlined, so that it is compiled as
+// the function is.
 #if defined(__GNUC__) || defined(__clang__)
- #define VANTORELLI_INLINED_LAMBDA __attribute__ ((always_inline))
+ #define VANTORELLI_ALWAYS_INLINE __attribute__ ((always_inline))
 #else
- #define VANTORELLI_INLINED_LAMBDA
+ #define VANTORELLI_ALWAYS_INLINE
 #endif
 
 namespace vantorelli

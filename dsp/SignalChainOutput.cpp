@@ -120,7 +120,7 @@ forcedinline bool SignalChain::runStereoSafetyAndLatencyMatchSteps (juce::AudioB
         x = sane ? x : 0.0f;
     };
 
-    const auto run = [&] (auto zero, auto limit, auto match) VANTORELLI_INLINED_LAMBDA {
+    const auto run = [&] (auto zero, auto limit, auto match) VANTORELLI_ALWAYS_INLINE {
         for (int i = 0; i < n; ++i)
         {
             float l = left[i], r = right[i];
@@ -147,13 +147,13 @@ forcedinline bool SignalChain::runStereoSafetyAndLatencyMatchSteps (juce::AudioB
             right[i] = r;
         }
     };
-    const auto withMatch = [&] (auto zero, auto limit) VANTORELLI_INLINED_LAMBDA {
+    const auto withMatch = [&] (auto zero, auto limit) VANTORELLI_ALWAYS_INLINE {
         if (d > 0)
             run (zero, limit, std::true_type {});
         else
             run (zero, limit, std::false_type {});
     };
-    const auto withLimit = [&] (auto zero) VANTORELLI_INLINED_LAMBDA {
+    const auto withLimit = [&] (auto zero) VANTORELLI_ALWAYS_INLINE {
         if (safetyOn)
             withMatch (zero, std::true_type {});
         else
