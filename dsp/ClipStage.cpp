@@ -732,7 +732,7 @@ bool ClipStage::isDriveSteady (const BlockContext& ctx, int j0, int hostCount, f
 // sample, the memoryless curves of the whole chunk on wide registers, then the mode's DC blocker
 // in order. The same operations on the same values as the sample-by-sample pass.
 template <int Mode>
-VANTORELLI_AVX2_ENCODED void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
+forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
                                const ShaperSettings& settings, StereoDetector& detector, int j0, int hostCount,
                                StereoValue mismatchFactor, StereoValue* stereoState) noexcept
 {
@@ -927,23 +927,6 @@ void ClipStage::finishChunk (BlockContext& ctx, const ChunkBuffers& chunk, int j
 template <int Mode>
 void ClipStage::finishChunkStereo (BlockContext& ctx, const ChunkBuffers& chunk, int j0, int hostCount,
                                    int& toneUpdateCountdown) noexcept
-{
-    if (wideCurves)
-        finishChunkStereoWide<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
-    else
-        finishChunkStereoSteps<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
-}
-
-template <int Mode>
-VANTORELLI_AVX2_ENCODED void ClipStage::finishChunkStereoWide (BlockContext& ctx, const ChunkBuffers& chunk, int j0,
-                                                               int hostCount, int& toneUpdateCountdown) noexcept
-{
-    finishChunkStereoSteps<Mode> (ctx, chunk, j0, hostCount, toneUpdateCountdown);
-}
-
-template <int Mode>
-forcedinline void ClipStage::finishChunkStereoSteps (BlockContext& ctx, const ChunkBuffers& chunk, int j0, int hostCount,
-                                                     int& toneUpdateCountdown) noexcept
 {
     const int factor = ctx.factor;
     auto& tone = toneFilters;

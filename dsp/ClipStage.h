@@ -2,7 +2,6 @@
 
 #include "dsp/BiquadSection.h"
 #include "dsp/ClipShapers.h"
-#include "dsp/CpuFeatures.h"
 #include "dsp/DspTuning.h"
 #include "dsp/ModeDcBlock.h"
 #include "dsp/ModeToneFilters.h"
@@ -144,12 +143,6 @@ private:
     template <int Mode>
     void finishChunkStereo (BlockContext& context, const ChunkBuffers& chunk, int j0, int hostCount,
                             int& toneUpdateCountdown) noexcept;
-    template <int Mode>
-    VANTORELLI_AVX2_ENCODED void finishChunkStereoWide (BlockContext& context, const ChunkBuffers& chunk, int j0,
-                                                        int hostCount, int& toneUpdateCountdown) noexcept;
-    template <int Mode>
-    void finishChunkStereoSteps (BlockContext& context, const ChunkBuffers& chunk, int j0, int hostCount,
-                                 int& toneUpdateCountdown) noexcept;
     void runUnshapedLoop (BlockContext& context) noexcept;
 
     struct Detector { float envelopeL, envelopeR, previousL, previousR; int slot; };
@@ -175,7 +168,7 @@ private:
                           StereoValue mismatchFactor, StereoValue* stereoState) noexcept;
     static bool isDriveSteady (const BlockContext& context, int j0, int hostCount, float drive) noexcept;
     template <int Mode>
-    VANTORELLI_AVX2_ENCODED void runWideCurves (BlockContext& context, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
+    void runWideCurves (BlockContext& context, ChunkBuffers& chunk, const ModeShaperCoefficients& c,
                         const ShaperSettings& settings, StereoDetector& detector, int j0, int hostCount, StereoValue mismatchFactor,
                         StereoValue* stereoState) noexcept;
 #endif

@@ -22,7 +22,6 @@ void LookaheadGainSmoother::prepare (int lookahead)
     blockTargets.assign (n, 1.0f);
     suffixMinimum.assign (n + 1, infinity);
     window.assign (n, 1.0f);
-    wideKernels = wideKernelsAvailable();
     reset();
 }
 
@@ -42,7 +41,7 @@ void LookaheadGainSmoother::reset() noexcept
 // registers. Several smoothers advance in one loop: their chains are independent, so one smoother's
 // latency is spent on the others' work.
 template <int count>
-inline VANTORELLI_ALWAYS_INLINE void LookaheadGainSmoother::processTogether (LookaheadGainSmoother* const (&smoothers)[count],
+void LookaheadGainSmoother::processTogether (LookaheadGainSmoother* const (&smoothers)[count],
                                              const float* const (&targetGains)[count], float* const (&gains)[count],
                                              int numSamples, float releaseCoefficient) noexcept
 {
@@ -126,18 +125,6 @@ void LookaheadGainSmoother::processThree (LookaheadGainSmoother& a, LookaheadGai
                                           int numSamples, float releaseCoefficient) noexcept
 {
     LookaheadGainSmoother* const smoothers[3] = { &a, &b, &c };
-
-    if (a.wideKernels)
-        processThreeWide (smoothers, targetGains, gains, numSamples, releaseCoefficient);
-    else
-        processTogether<3> (smoothers, targetGains, gains, numSamples, releaseCoefficient);
-}
-
-VANTORELLI_AVX2_ENCODED void LookaheadGainSmoother::processThreeWide (LookaheadGainSmoother* const (&smoothers)[3],
-                                                                      const float* const (&targetGains)[3],
-                                                                      float* const (&gains)[3], int numSamples,
-                                                                      float releaseCoefficient) noexcept
-{
     processTogether<3> (smoothers, targetGains, gains, numSamples, releaseCoefficient);
 }
 } // namespace vantorelli

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dsp/CpuFeatures.h"
-
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -57,10 +55,6 @@ private:
     static void processTogether (LookaheadGainSmoother* const (&smoothers)[count],
                                  const float* const (&targetGains)[count], float* const (&gains)[count],
                                  int numSamples, float releaseCoefficient) noexcept;
-    VANTORELLI_AVX2_ENCODED static void processThreeWide (LookaheadGainSmoother* const (&smoothers)[3],
-                                                          const float* const (&targetGains)[3], float* const (&gains)[3],
-                                                          int numSamples, float releaseCoefficient) noexcept;
-    bool wideKernels = false; // processThree compiled for AVX2, chosen in prepare from the CPU
 
     // Sliding minimum without branches (van Herk / Gil-Werman): the targets arrive in blocks of n.
     // The window's part in the current block is its running minimum, the part in the previous

@@ -29,7 +29,7 @@ bool holdsAtLeast (const Vector& v, int n) noexcept
 // The pre-stage's gain, mid/side and output filters for a stereo block whose controls are at rest,
 // with left and right in the two low lanes of one register. Each lane performs the scalar frame's
 // operations in the same order (l - r is computed as l + (-r), which IEEE defines as the same).
-forcedinline void processStereoFramesAtRest (float* left, float* right, int n, float gain, float midSideAmount, float midGain,
+void processStereoFramesAtRest (float* left, float* right, int n, float gain, float midSideAmount, float midGain,
                                 float sideGain, float highPassAmount, float lowPassAmount, TptFilter (&highPass)[2],
                                 TptFilter (&lowPass)[2]) noexcept
 {
@@ -281,7 +281,6 @@ void SignalChain::prepareState (int totalOutputChannels)
 
     // Clip stage: state cleared, fixed filters designed, mode DC block at the oversampled rate.
     clipStage.prepare (static_cast<float> (activeOversamplingFactor * rate), maxSubBlockSamples, clipModeIndex);
-    wideKernels = wideKernelsAvailable();
 
     if (dryBuffer.getNumChannels() != chainChannels || dryBuffer.getNumSamples() != maxSubBlockSamples)
         dryBuffer.setSize (chainChannels, maxSubBlockSamples);
@@ -607,19 +606,6 @@ void SignalChain::writePeakMeters (const juce::AudioBuffer<float>& block) noexce
 // Pre-stage and the two paths
 
 void SignalChain::runPreStage (juce::AudioBuffer<float>& block) noexcept
-{
-    if (wideKernels)
-        runPreStageWide (block);
-    else
-        runPreStageSteps (block);
-}
-
-VANTORELLI_AVX2_ENCODED void SignalChain::runPreStageWide (juce::AudioBuffer<float>& block) noexcept
-{
-    runPreStageSteps (block);
-}
-
-forcedinline void SignalChain::runPreStageSteps (juce::AudioBuffer<float>& block) noexcept
 {
     const int n = block.getNumSamples();
     const bool stereo = block.getNumChannels() >= 2;

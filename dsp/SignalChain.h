@@ -2,7 +2,6 @@
 
 #include "dsp/ChainMath.h"
 #include "dsp/ClipStage.h"
-#include "dsp/CpuFeatures.h"
 #include "dsp/DryDelayLine.h"
 #include "dsp/DspTuning.h"
 #include "dsp/LatencyRecord.h"
@@ -221,8 +220,6 @@ private:
     void updateSafetyLimiterMode (const ParameterSnapshot& p, double rate) noexcept;
     void initialiseRamps (double rate) noexcept;
     void runPreStage (juce::AudioBuffer<float>& block) noexcept;
-    VANTORELLI_AVX2_ENCODED void runPreStageWide (juce::AudioBuffer<float>& block) noexcept;
-    void runPreStageSteps (juce::AudioBuffer<float>& block) noexcept;
     void applyPostClipMidSide (float* left, float* right, int numSamples) const noexcept;
     void resetOutputFilters() noexcept;
     void resetActiveOversampler() noexcept;
@@ -233,11 +230,7 @@ private:
     void publishMeters (const float (&peak)[2], float gainReductionLeftDb, float gainReductionRightDb) noexcept;
     void applyZeroOutput (int i, float& left, float& right) const noexcept;
     bool runStereoSafetyAndLatencyMatch (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept;
-    VANTORELLI_AVX2_ENCODED bool runStereoSafetyAndLatencyMatchWide (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept;
-    bool runStereoSafetyAndLatencyMatchSteps (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept;
     bool runFusedOutputStages (juce::AudioBuffer<float>& block, bool inputWasBad, bool& silenced) noexcept;
-    VANTORELLI_AVX2_ENCODED bool runFusedOutputStagesWide (juce::AudioBuffer<float>& block, bool inputWasBad, bool& silenced) noexcept;
-    bool runFusedOutputStagesSteps (juce::AudioBuffer<float>& block, bool inputWasBad, bool& silenced) noexcept;
     void finishUnprocessedSubBlock (juce::AudioBuffer<float>& block) noexcept;
     int getLatencyMatchForChoice (int choice) const noexcept;
     void setOversamplingChoice (int choice) noexcept;
@@ -319,7 +312,6 @@ private:
     using OutputFilterStates = std::array<TptFilter::State, 4>;
     SilentOrbit<OutputFilterStates> outputFilterOrbit;
     ClipStage clipStage;
-    bool wideKernels = false; // the per-sample stages compiled for AVX2, chosen in prepareState from the CPU
     TruePeakLimiter truePeakLimiter;
     std::vector<float> safetyChannelGains;
     float safetyLinkedGain = 1.0f;

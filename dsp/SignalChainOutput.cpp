@@ -84,17 +84,6 @@ void SignalChain::applySafetyLimiter (juce::AudioBuffer<float>& block) noexcept
 // as in the separate stages. Returns true when a sample had to be replaced.
 bool SignalChain::runStereoSafetyAndLatencyMatch (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept
 {
-    return wideKernels ? runStereoSafetyAndLatencyMatchWide (block, zeroOutput)
-                       : runStereoSafetyAndLatencyMatchSteps (block, zeroOutput);
-}
-
-VANTORELLI_AVX2_ENCODED bool SignalChain::runStereoSafetyAndLatencyMatchWide (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept
-{
-    return runStereoSafetyAndLatencyMatchSteps (block, zeroOutput);
-}
-
-forcedinline bool SignalChain::runStereoSafetyAndLatencyMatchSteps (juce::AudioBuffer<float>& block, bool zeroOutput) noexcept
-{
     const int n = block.getNumSamples();
     const bool safetyOn = ! (safetyEnableRamp.getCurrentValue() <= kRampOff && safetyEnableRamp.getTargetValue() <= kRampOff);
     if (! safetyOn)
@@ -120,7 +109,7 @@ forcedinline bool SignalChain::runStereoSafetyAndLatencyMatchSteps (juce::AudioB
         x = sane ? x : 0.0f;
     };
 
-    const auto run = [&] (auto zero, auto limit, auto match) VANTORELLI_ALWAYS_INLINE {
+    const auto run = [&] (auto zero, auto limit, auto match) {
         for (int i = 0; i < n; ++i)
         {
             float l = left[i], r = right[i];
@@ -147,13 +136,13 @@ forcedinline bool SignalChain::runStereoSafetyAndLatencyMatchSteps (juce::AudioB
             right[i] = r;
         }
     };
-    const auto withMatch = [&] (auto zero, auto limit) VANTORELLI_ALWAYS_INLINE {
+    const auto withMatch = [&] (auto zero, auto limit) {
         if (d > 0)
             run (zero, limit, std::true_type {});
         else
             run (zero, limit, std::false_type {});
     };
-    const auto withLimit = [&] (auto zero) VANTORELLI_ALWAYS_INLINE {
+    const auto withLimit = [&] (auto zero) {
         if (safetyOn)
             withMatch (zero, std::true_type {});
         else
@@ -311,18 +300,6 @@ void SignalChain::publishMeters (const float (&peak)[2], float gainReductionLeft
 // the same arithmetic as in the separate stages. Returns false, having changed nothing, when the
 // block needs the separate stages.
 bool SignalChain::runFusedOutputStages (juce::AudioBuffer<float>& block, bool inputWasBad, bool& silenced) noexcept
-{
-    return wideKernels ? runFusedOutputStagesWide (block, inputWasBad, silenced)
-                       : runFusedOutputStagesSteps (block, inputWasBad, silenced);
-}
-
-VANTORELLI_AVX2_ENCODED bool SignalChain::runFusedOutputStagesWide (juce::AudioBuffer<float>& block, bool inputWasBad,
-                                                                    bool& silenced) noexcept
-{
-    return runFusedOutputStagesSteps (block, inputWasBad, silenced);
-}
-
-forcedinline bool SignalChain::runFusedOutputStagesSteps (juce::AudioBuffer<float>& block, bool inputWasBad, bool& silenced) noexcept
 {
 #if VANTORELLI_STUCK_OUTPUT_SSE
     const int n = block.getNumSamples();

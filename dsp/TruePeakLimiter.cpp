@@ -92,26 +92,15 @@ TruePeakLimiter::BlockGains TruePeakLimiter::process (float* left, float* right,
     for (int start = 0; start < numSamples; start += stretchLength)
     {
         const int n = std::min (stretchLength, numSamples - start);
-        if (wideKernels)
-            processStretchWide (left + start, right != nullptr ? right + start : nullptr, ceilingPerSample + start,
-                                outputGainPerSample + start, dualMono, n, smallest);
-        else
-            processStretch (left + start, right != nullptr ? right + start : nullptr, ceilingPerSample + start,
-                            outputGainPerSample + start, dualMono, n, smallest);
+        processStretch (left + start, right != nullptr ? right + start : nullptr, ceilingPerSample + start,
+                        outputGainPerSample + start, dualMono, n, smallest);
     }
     return smallest;
 }
 
-VANTORELLI_AVX2_ENCODED void TruePeakLimiter::processStretchWide (float* left, float* right, const float* ceilingPerSample,
-                                                                  const float* outputGainPerSample, bool dualMono,
-                                                                  int numSamples, BlockGains& smallest) noexcept
-{
-    processStretch (left, right, ceilingPerSample, outputGainPerSample, dualMono, numSamples, smallest);
-}
-
-inline VANTORELLI_ALWAYS_INLINE void TruePeakLimiter::processStretch (float* left, float* right, const float* ceilingPerSample,
-                                                                      const float* outputGainPerSample, bool dualMono,
-                                                                      int numSamples, BlockGains& smallest) noexcept
+void TruePeakLimiter::processStretch (float* left, float* right, const float* ceilingPerSample,
+                                      const float* outputGainPerSample, bool dualMono, int numSamples,
+                                      BlockGains& smallest) noexcept
 {
     const float* rightIn = right != nullptr ? right : silence;
     leftDetector.processBlock (left, peaksLeft, numSamples, blockCoefficients, wideKernels);

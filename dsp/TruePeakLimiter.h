@@ -102,8 +102,5 @@ private:
     void processStretch (float* left, float* right, const float* ceilingPerSample,
                          const float* outputGainPerSample, bool dualMono, int numSamples,
                          BlockGains& smallest) noexcept;
-    VANTORELLI_AVX2_ENCODED void processStretchWide (float* left, float* right, const float* ceilingPerSample,
-                                                     const float* outputGainPerSample, bool dualMono, int numSamples,
-                                                     BlockGains& smallest) noexcept;
 };
 } // namespace vantorelli
