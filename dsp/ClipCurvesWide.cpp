@@ -1,4 +1,4 @@
-// Compiled with -mavx2 (see cmake/Plugin.cmake). Everything this file defines besides its two entry
+// Compiled with -mavx2 (see cmake/Plugin.cmake). Everything this file defines besides its entry
 // points has internal linkage, so no AVX2 copy of a shared inline function can stand in for the
 // baseline one elsewhere.
 #include "dsp/ClipCurvesWide.h"
@@ -143,7 +143,13 @@ void runCurves (const float (*normalised)[2], const float (*envelope)[2], const 
         const Wide q = clampTo (Wide (_mm256_loadu_ps (x)) * mismatchFactor * push, -3.0f, 3.0f);
         const Wide R = clampTo (Wide (_mm256_loadu_ps (e)), 0.0f, 1.0f);
         const Wide carry = hasCurveHead (Mode) ? Wide (_mm256_loadu_ps (o)) : Wide (0.0f);
-        _mm256_storeu_ps (o, memorylessCurve<Mode> (q, clampUnit (q), R, Wide (_mm256_loadu_ps (sl)), carry, c, s).v);
+        Wide m = memorylessCurve<Mode> (q, clampUnit (q), R, Wide (_mm256_loadu_ps (sl)), carry, c, s);
+
+        if constexpr (Mode == 3)
+            if (s.slew)
+                m = (1.0f - c.tapeSlewCoefficient) * m;
+
+        _mm256_storeu_ps (o, m.v);
     });
 }
 } // namespace
@@ -180,6 +186,29 @@ void computeCrushHeadInputsWide (const float (*normalised)[2], const float (*env
         const Wide q = clampTo (Wide (_mm256_loadu_ps (x)) * mismatchFactor * push, -3.0f, 3.0f);
         const Wide R = clampTo (Wide (_mm256_loadu_ps (e)), 0.0f, 1.0f);
         _mm256_storeu_ps (o, crushHeadInput (q, R, terms).v);
+    });
+}
+
+void computeTapeHeadInputsWide (const float (*normalised)[2], int count, float lowPassKeep, float push,
+                                float mismatchLeft, float mismatchRight, float (*pushed)[2], float (*kept)[2]) noexcept
+{
+    const Wide mismatchFactor (_mm256_setr_ps (mismatchLeft, mismatchRight, mismatchLeft, mismatchRight,
+                                               mismatchLeft, mismatchRight, mismatchLeft, mismatchRight));
+
+    inFours<false> (normalised, normalised, normalised, count, pushed, [&] (const float* x, const float*, const float*, float* o) {
+        _mm256_storeu_ps (o, clampTo (Wide (_mm256_loadu_ps (x)) * mismatchFactor * push, -3.0f, 3.0f).v);
+    });
+
+    const float (*q)[2] = pushed;
+    inFours<false> (q, q, q, count, kept, [&] (const float* x, const float*, const float*, float* o) {
+        _mm256_storeu_ps (o, (lowPassKeep * Wide (_mm256_loadu_ps (x))).v);
+    });
+}
+
+void finishTapeTailsWide (float (*curve)[2], const float (*aside)[2], int count, float driveAmount) noexcept
+{
+    inFours<false> (curve, aside, curve, count, curve, [&] (const float* t, const float* a, const float*, float* o) {
+        _mm256_storeu_ps (o, tapeTailOutput (Wide (_mm256_loadu_ps (t)), Wide (_mm256_loadu_ps (a)), driveAmount).v);
     });
 }
 } // namespace vantorelli

@@ -22,4 +22,14 @@ void computeMemorylessCurvesWide (int mode, const float (*normalised)[2], const 
 void computeCrushHeadInputsWide (const float (*normalised)[2], const float (*envelope)[2], int count,
                                  const CurveHeadTerms& terms, float push, float mismatchLeft, float mismatchRight,
                                  float (*out)[2]) noexcept;
+
+// Tape's head inputs for count stereo samples, four at a time: the pushed input q into pushed and
+// lowPassKeep x q into kept (tapeHeadMemory's inputs). Its low-pass and memory then run in order.
+void computeTapeHeadInputsWide (const float (*normalised)[2], int count, float lowPassKeep, float push,
+                                float mismatchLeft, float mismatchRight, float (*pushed)[2], float (*kept)[2]) noexcept;
+
+// Tape's tail around its slew: computeMemorylessCurvesWide leaves Tape's curve times (1 - slew
+// coefficient) when the slew is on (the slew's first product); after the slew in order, this takes
+// the emphasis (aside) back out and clamps (tapeTailOutput), count stereo samples in place.
+void finishTapeTailsWide (float (*curve)[2], const float (*aside)[2], int count, float driveAmount) noexcept;
 } // namespace vantorelli

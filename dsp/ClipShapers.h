@@ -141,6 +141,7 @@ struct CurveHeadTerms
 {
     float U;
     float lowPassCoefficient, memoryCoefficient, memoryKeep; // memoryKeep = 1 - memoryCoefficient
+    float lowPassKeep;                                       // 1 - lowPassCoefficient
     bool memory, dynamicBias;
     float tapeEmphasis, tapeMemoryMix;                       // Tape
     float ironSpread;                                        // Iron: 1.8 U + 1.4
@@ -149,7 +150,8 @@ struct CurveHeadTerms
     static CurveHeadTerms of (const ModeShaperCoefficients& c, const ShaperSettings& s) noexcept
     {
         const float U = c.driveAmount;
-        return { U, c.lowPassCoefficient, c.memoryCoefficient, 1.0f - c.memoryCoefficient, s.memory, s.dynamicBias,
+        return { U, c.lowPassCoefficient, c.memoryCoefficient, 1.0f - c.memoryCoefficient, 1.0f - c.lowPassCoefficient,
+                 s.memory, s.dynamicBias,
                  0.35f * U + 0.12f, 0.12f * U + 0.025f,
                  1.8f * U + 1.4f,
                  s.staticBias ? 0.12f * U + 0.09f : 0.0f, 0.055f * U + 0.02f,
@@ -188,6 +190,21 @@ inline T crushHeadMemory (T a, const CurveHeadTerms& t, T* st) noexcept
     return a;
 }
 
+// Tape's head from its input q and the low-pass's share of it, keptQ = (1 - c) q (memorySample's
+// first product, which has no memory): the low-pass and the memory, in order.
+template <typename T>
+inline T tapeHeadMemory (T q, T keptQ, const CurveHeadTerms& t, T* st, T& aside) noexcept
+{
+    const T lp = st[lowPassState] = keptQ + t.lowPassCoefficient * st[lowPassState];
+    T u = q + t.tapeEmphasis * (q - lp);
+
+    if (t.memory)
+        u += t.tapeMemoryMix * (st[memoryState] = t.memoryKeep * u + t.memoryCoefficient * st[memoryState]);
+
+    aside = q - lp;
+    return u;
+}
+
 // The head's value (Tape: its emphasised input after the memory; Iron: its memory; Exciter: its
 // low-passed input; Crush: its rectified, biased input after the memory), handed to the middle step.
 template <int Mode, typename T>
@@ -195,14 +212,7 @@ inline T curveHead (T q, T envelope, const CurveHeadTerms& t, T* st, [[maybe_unu
 {
     if constexpr (Mode == 3)
     {
-        const T lp = memorySample (st[lowPassState], t.lowPassCoefficient, q);
-        T u = q + t.tapeEmphasis * (q - lp);
-
-        if (t.memory)
-            u += t.tapeMemoryMix * (st[memoryState] = t.memoryKeep * u + t.memoryCoefficient * st[memoryState]);
-
-        aside = q - lp;
-        return u;
+        return tapeHeadMemory (q, T (t.lowPassKeep * q), t, st, aside);
     }
     else if constexpr (Mode == 6)
     {
@@ -226,6 +236,20 @@ inline T curveHead (T q, T envelope, const CurveHeadTerms& t, T* st, [[maybe_unu
     }
 }
 
+// Tape's tail in three steps: the slew from the curve's share (1 - w) m, which needs the samples in
+// order, between two steps without memory: that share, and the emphasis taken back out with the clamp.
+template <typename T>
+inline T tapeSlew (T share, float w, T* st) noexcept
+{
+    return st[slewState] = share + w * st[slewState];
+}
+
+template <typename T>
+inline T tapeTailOutput (T t, T aside, float U) noexcept
+{
+    return clampUnit (t - (0.12f * U + 0.05f) * aside);
+}
+
 template <int Mode, typename T>
 inline T curveTail (T m, [[maybe_unused]] T aside, const ModeShaperCoefficients& c, const ShaperSettings& s, T* st) noexcept
 {
@@ -238,14 +262,9 @@ inline T curveTail (T m, [[maybe_unused]] T aside, const ModeShaperCoefficients&
         T t = m;
 
         if (s.slew)
-        {
-            const float w = c.tapeSlewCoefficient;
-            t = (1.0f - w) * t + w * st[slewState];
-            st[slewState] = t;
-        }
+            t = tapeSlew (T ((1.0f - c.tapeSlewCoefficient) * t), c.tapeSlewCoefficient, st);
 
-        t -= (0.12f * c.driveAmount + 0.05f) * aside;
-        return clampUnit (t);
+        return tapeTailOutput (t, aside, c.driveAmount);
     }
     else if constexpr (Mode == 7)
     {

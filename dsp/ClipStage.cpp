@@ -767,7 +767,7 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
             _mm_storel_pi (reinterpret_cast<__m64*> (chunk.envelope[n]), stereoDetector.envelope);
             _mm_storel_pi (reinterpret_cast<__m64*> (chunk.slope[n]), slope);
 
-            if constexpr (hasCurveHead (Mode) && Mode != (int) ClipModeChoice::Crush)
+            if constexpr (hasCurveHead (Mode) && Mode != (int) ClipModeChoice::Crush && Mode != (int) ClipModeChoice::Tape)
                 if (shaped)
                 {
                     const StereoValue q = clampTo (StereoValue (pair) * mismatchFactor * push, -3.0f, 3.0f);
@@ -784,6 +784,23 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
     if (shaped)
     {
         const int count = hostCount * factor;
+
+        // Tape's head: its pushed input and the low-pass's share of it on the wide registers, then
+        // its low-pass and memory in order.
+        if constexpr (Mode == (int) ClipModeChoice::Tape)
+        {
+            computeTapeHeadInputsWide (chunk.normalised, count, headTerms.lowPassKeep, push,
+                                       mismatchFactor.left(), mismatchFactor.right(), chunk.curve, chunk.aside);
+
+            for (int n = 0; n < count; ++n)
+            {
+                StereoValue aside (0.0f);
+                const auto u = tapeHeadMemory (StereoValue (loadFloatPair (chunk.curve[n])),
+                                               StereoValue (loadFloatPair (chunk.aside[n])), headTerms, st, aside);
+                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]), u.v);
+                _mm_storel_pi (reinterpret_cast<__m64*> (chunk.aside[n]), aside.v);
+            }
+        }
 
         // Crush's head: its memoryless input on the wide registers, then its memory in order.
         if constexpr (Mode == (int) ClipModeChoice::Crush)
@@ -803,7 +820,17 @@ forcedinline void ClipStage::runWideCurves (BlockContext& ctx, ChunkBuffers& chu
         const ModeShaperCoefficients tailCoefficients = c;
         const ShaperSettings tailSettings = settings;
 
-        if constexpr (hasCurveTail (Mode))
+        // Tape's tail: its slew in order between the wide steps (the curve comes with the slew's share).
+        if constexpr (Mode == (int) ClipModeChoice::Tape)
+        {
+            if (tailSettings.slew)
+                for (int n = 0; n < count; ++n)
+                    _mm_storel_pi (reinterpret_cast<__m64*> (chunk.curve[n]),
+                                   tapeSlew (StereoValue (loadFloatPair (chunk.curve[n])), tailCoefficients.tapeSlewCoefficient, st).v);
+
+            finishTapeTailsWide (chunk.curve, chunk.aside, count, tailCoefficients.driveAmount);
+        }
+        else if constexpr (hasCurveTail (Mode))
             for (int n = 0; n < count; ++n)
             {
                 const auto tail = curveTail<Mode> (StereoValue (loadFloatPair (chunk.curve[n])), StereoValue (loadFloatPair (chunk.aside[n])),
