@@ -145,9 +145,7 @@ float BarButton::measureTextWidth (const juce::Font& textFont, const juce::Strin
 
 juce::String BarButton::fitTextToWidth (const juce::String& fullText, const juce::Font& textFont, float maxWidth)
 {
-    const auto fits = [&] (const juce::String& s) { return measureTextWidth (textFont, s) <= maxWidth; };
-
-    if (maxWidth <= 0.0f || fits (fullText))
+    if (maxWidth <= 0.0f || measureTextWidth (textFont, fullText) <= maxWidth)
         return fullText;
 
     auto core = fullText;
@@ -165,13 +163,26 @@ juce::String BarButton::fitTextToWidth (const juce::String& fullText, const juce
         core = core.dropLastCharacters (1);
     }
 
-    if (! fits (lead + "..." + trail))
+    // Here the trailing space goes first: it is only padding.
+    if (measureTextWidth (textFont, lead + "..." + trail) > maxWidth)
         return lead + "...";
 
-    const auto candidate = [&] (int n) { return lead + core.substring (0, n).trimEnd() + "..." + trail; };
+    return fitNameToWidth (lead, core, trail, textFont, maxWidth);
+}
+
+juce::String BarButton::fitNameToWidth (const juce::String& lead, const juce::String& name, const juce::String& tail,
+                                        const juce::Font& textFont, float maxWidth)
+{
+    const auto fits = [&] (const juce::String& s) { return measureTextWidth (textFont, s) <= maxWidth; };
+    const auto whole = lead + name + tail;
+
+    if (maxWidth <= 0.0f || fits (whole))
+        return whole;
+
+    const auto candidate = [&] (int n) { return lead + name.substring (0, n).trimEnd() + "..." + tail; };
 
     int best = 0;
-    int low = 0, high = core.length();
+    int low = 0, high = name.length();
 
     while (low <= high)
     {
@@ -219,6 +230,22 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
         paintPropertyLook (g);
     else
         paintDisplayLook (g);
+
+    if (focusRingShown)
+        paintFocusRing (g);
+}
+
+void BarButton::paintFocusRing (juce::Graphics& g)
+{
+    // White, 2 px, along the body's own corners, as a focused text field of a dialog is outlined;
+    // wholly inside the edge, so even at 75 % it covers a full pixel.
+    auto radii = cornerRadii;
+    for (auto& r : radii)
+        r = juce::jmax (r - 1.0f, 0.0f);
+
+    g.setColour (juce::Colour (BarColours::white));
+    g.strokePath (norvix::ui::makeCornerOutline (getLocalBounds().toFloat().reduced (1.0f), radii),
+                  juce::PathStrokeType (2.0f));
 }
 
 void BarButton::paintPlainLook (juce::Graphics& g)
@@ -321,8 +348,21 @@ void BarButton::mouseUp (const juce::MouseEvent& e)
 
 bool BarButton::keyPressed (const juce::KeyPress&)
 {
-    // A focused bar button never takes a key, so Return never clicks it.
+    // A focused bar button never takes a key itself, so Return never clicks one of the window's;
+    // a dialog's host presses its focused button.
     return false;
+}
+
+void BarButton::focusGained (FocusChangeType cause)
+{
+    focusRingShown = marksKeyboardFocus;
+    juce::Button::focusGained (cause);
+}
+
+void BarButton::focusLost (FocusChangeType cause)
+{
+    focusRingShown = false;
+    juce::Button::focusLost (cause);
 }
 
 void BarButton::timerCallback()

@@ -33,6 +33,8 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
     void timerCallback() override;
 
     // Colours of the property-driven look.
@@ -46,6 +48,13 @@ public:
     // Shortens a preset name to `maxWidth` pixels with "...", keeping one leading and one
     // trailing space around it. Widths are measured exactly as the text is drawn.
     static juce::String fitTextToWidth (const juce::String& fullText, const juce::Font& textFont, float maxWidth);
+
+    // lead + name + tail, with the name cut at its end and "..." put after it until the whole
+    // fits `maxWidth` pixels. The lead and the tail are never cut, so a mark after the name stays
+    // in view; they come with "..." alone when not even that fits. Whole when it fits, or when
+    // no width is known yet (0 or less).
+    static juce::String fitNameToWidth (const juce::String& lead, const juce::String& name, const juce::String& tail,
+                                        const juce::Font& textFont, float maxWidth);
     static float measureTextWidth (const juce::Font& textFont, const juce::String& line);
 
     juce::Rectangle<int> getTextArea() const;
@@ -70,6 +79,12 @@ public:
     int justification = juce::Justification::centred;
     int textInset = 0;
 
+    // Buttons that Tab reaches (a dialog's) turn this on: while one holds the keyboard focus it
+    // wears a white ring, as a focused text field of a dialog does. `focusRingShown` follows the
+    // focus and is what paint reads.
+    bool marksKeyboardFocus = false;
+    bool focusRingShown = false;
+
     juce::Path outline;
     std::array<float, 4> cachedBounds {};
     norvix::ui::CornerRadii cachedRadii {};
@@ -83,6 +98,7 @@ private:
     void paintPlainLook (juce::Graphics& g);
     void paintPropertyLook (juce::Graphics& g);
     void paintDisplayLook (juce::Graphics& g);
+    void paintFocusRing (juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BarButton)
 };

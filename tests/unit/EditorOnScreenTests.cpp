@@ -2,8 +2,10 @@
 // arrive as a user's do, and each test checks what they did to both slots, the panels and the
 // focus.
 
+#include "editor/presets/PresetCalloutContent.h"
 #include "platform/UrlLauncher.h"
 #include "platform/WindowVisibility.h"
+#include "processor/PresetSaving.h"
 #include "tests/hosting/FakeInput.h"
 #include "tests/support/BareXServer.h"
 #include "tests/unit/EditorDialogSupport.h"
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using namespace vantorelli::test;
 using Access = EditorTestAccess;
@@ -344,6 +347,242 @@ TEST_F (OnScreenEditor, KeysStayInsideAnOpenDialog)
 
     key ("Escape");
     EXPECT_TRUE (await ([&] { return result == 0; }));
+}
+
+//==============================================================================
+// Dialog keys as the X server delivers them: Tab walks a dialog's controls, the focused button
+// wears a ring, Return and Space press the control the focus is on and Escape cancels from
+// anywhere, the name field included.
+
+// What a dialog answered; result -1 while it has not.
+struct DialogAnswer
+{
+    int result = -1;
+    juce::String text;
+};
+
+enum class DialogKind { deleteQuestion, notice, presetName };
+
+const char* nameOf (DialogKind kind)
+{
+    switch (kind)
+    {
+        case DialogKind::deleteQuestion: return "delete question";
+        case DialogKind::notice:         return "notice";
+        case DialogKind::presetName:     return "name dialog";
+    }
+    return "";
+}
+
+// Opens one of the editor's dialogs with the texts the editor gives it.
+void openDialog (VantorelliAudioProcessorEditor& editor, DialogKind kind, const std::shared_ptr<DialogAnswer>& answer)
+{
+    const auto answered = [answer] (int result) { answer->result = result; };
+
+    switch (kind)
+    {
+        case DialogKind::deleteQuestion:
+            NvxDialog::showConfirm (&editor, "Delete Preset", "Are you sure you want to permanently delete\n\"Bus\"?",
+                                    "Delete", "Cancel", answered);
+            break;
+        case DialogKind::notice:
+            NvxDialog::showConfirm (&editor, "Delete Preset", "Factory presets cannot be deleted.", "OK", {}, answered);
+            break;
+        case DialogKind::presetName:
+            NvxDialog::askPresetName (&editor, "Save Preset", "Enter a name for the new preset", "Kick Clip",
+                                      [answer] (int result, juce::String name)
+                                      {
+                                          answer->result = result;
+                                          answer->text = name;
+                                      });
+            break;
+    }
+}
+
+// Where the focus is after a number of Tabs: first where the dialog puts it as it opens, then
+// round its controls in Tab's order.
+juce::Component* focusAfterTabs (NvxDialog::EmbeddedDialogHost& host, int tabs)
+{
+    std::vector<juce::Component*> cycle;
+    juce::Component* first = &host;
+
+    if (auto* confirm = dynamic_cast<NvxDialog::ConfirmContent*> (host.dialogContent))
+    {
+        cycle = { &confirm->confirmButton };
+        if (confirm->cancelButton.isVisible())
+            cycle.push_back (&confirm->cancelButton);
+    }
+    else if (auto* prompt = dynamic_cast<NvxDialog::PresetNameContent*> (host.dialogContent))
+    {
+        first = &prompt->textEditor;
+        cycle = { &prompt->confirmButton, &prompt->cancelButton, &prompt->textEditor };
+    }
+
+    if (tabs == 0 || cycle.empty())
+        return first;
+    return cycle[(size_t) ((tabs - 1) % (int) cycle.size())];
+}
+
+// Runs the loop until every call posted so far has run: posted calls run in order.
+bool postedCallsRan (OnScreenEditor& t)
+{
+    auto ran = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([ran] { *ran = true; });
+    return t.await ([ran] { return *ran; });
+}
+
+// Each dialog the editor shows, after each number of Tabs, answers Return, Space and Escape as
+// the control with the focus says: a focused button is pressed by Return and Space, the name
+// field saves on Return and takes Space as text, and Escape cancels wherever the focus is. With
+// the focus on none of them (a question as it opens) Return confirms and Space does nothing.
+TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
+{
+    struct Case
+    {
+        DialogKind dialog;
+        int tabs;
+        const char* key;
+        int result; // -1: the dialog stays open
+        const char* text; // the name the name dialog holds at the end
+    };
+
+    using K = DialogKind;
+    const Case cases[] = {
+        { K::deleteQuestion, 0, "Return", 1, nullptr },
+        { K::deleteQuestion, 0, "space", -1, nullptr },
+        { K::deleteQuestion, 0, "Escape", 0, nullptr },
+        { K::deleteQuestion, 1, "Return", 1, nullptr },   // DELETE
+        { K::deleteQuestion, 1, "space", 1, nullptr },
+        { K::deleteQuestion, 1, "Escape", 0, nullptr },
+        { K::deleteQuestion, 2, "Return", 0, nullptr },   // CANCEL
+        { K::deleteQuestion, 2, "space", 0, nullptr },
+        { K::deleteQuestion, 2, "Escape", 0, nullptr },
+        { K::deleteQuestion, 3, "Return", 1, nullptr },   // round to DELETE
+        { K::notice, 0, "Return", 1, nullptr },
+        { K::notice, 0, "space", -1, nullptr },
+        { K::notice, 0, "Escape", 0, nullptr },
+        { K::notice, 1, "Return", 1, nullptr },           // OK
+        { K::notice, 1, "space", 1, nullptr },
+        { K::notice, 1, "Escape", 0, nullptr },
+        { K::notice, 2, "space", 1, nullptr },            // still OK: the only control
+        { K::presetName, 0, "Return", 1, "Kick Clip" },   // the field
+        { K::presetName, 0, "space", -1, " " },           // typed over the selected name
+        { K::presetName, 0, "Escape", 0, "Kick Clip" },
+        { K::presetName, 1, "Return", 1, "Kick Clip" },   // SAVE
+        { K::presetName, 1, "space", 1, "Kick Clip" },
+        { K::presetName, 1, "Escape", 0, "Kick Clip" },
+        { K::presetName, 2, "Return", 0, "Kick Clip" },   // CANCEL
+        { K::presetName, 2, "space", 0, "Kick Clip" },
+        { K::presetName, 2, "Escape", 0, "Kick Clip" },
+        { K::presetName, 3, "Return", 1, "Kick Clip" },   // round to the field
+        { K::presetName, 3, "Escape", 0, "Kick Clip" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (nameOf (c.dialog)) + ", Tab x " + juce::String (c.tabs) + ", " + c.key);
+
+        auto answer = std::make_shared<DialogAnswer>();
+        openDialog (*editor, c.dialog, answer);
+        auto* host = topDialogHost (*editor);
+        ASSERT_NE (host, nullptr);
+        juce::Component::SafePointer<NvxDialog::EmbeddedDialogHost> hostRef (host);
+
+        // The name dialog selects the name again once it is open.
+        ASSERT_TRUE (postedCallsRan (*this));
+        ASSERT_TRUE (await ([&] { return focusAfterTabs (*host, 0)->hasKeyboardFocus (false); }));
+
+        for (int tab = 1; tab <= c.tabs; ++tab)
+        {
+            ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "Tab"));
+            auto* expected = focusAfterTabs (*host, tab);
+            ASSERT_TRUE (await ([&] { return expected->hasKeyboardFocus (false); })) << "Tab " << tab;
+
+            // The ring is on the focused button and on no other.
+            for (auto* child : host->dialogContent->getChildren())
+                if (auto* button = dynamic_cast<BarButton*> (child))
+                    EXPECT_EQ (button->focusRingShown, button == expected) << button->getButtonText() << " after Tab " << tab;
+        }
+
+        ASSERT_TRUE (fakeKey (editor->getWindowHandle(), c.key));
+
+        if (c.result >= 0)
+        {
+            EXPECT_TRUE (await ([&] { return answer->result >= 0; }));
+            EXPECT_EQ (answer->result, c.result);
+        }
+        else
+        {
+            // The key has been handled once a later Tab has moved the focus, and whatever it
+            // posted has run once the calls posted after that have.
+            auto* next = focusAfterTabs (*host, c.tabs + 1);
+            ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "Tab"));
+            ASSERT_TRUE (await ([&] { return next->hasKeyboardFocus (false); }));
+            ASSERT_TRUE (postedCallsRan (*this));
+            EXPECT_EQ (answer->result, -1);
+            EXPECT_FALSE (host->isHiding());
+
+            ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "Escape"));
+            EXPECT_TRUE (await ([&] { return answer->result == 0; })) << "Escape ends it";
+        }
+
+        if (c.text != nullptr)
+            EXPECT_EQ (answer->text, juce::String (c.text));
+
+        // One a fault left open is closed, so the next case starts alone.
+        if (hostRef != nullptr && ! hostRef->isHiding())
+            hostRef->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (await ([&] { return hostRef == nullptr && editor->getOpenOverlayCount() == 0; }));
+    }
+}
+
+// The delete question from the browser's row: Tab twice puts the focus on CANCEL, and Return
+// there keeps the preset; Tab once and Return deletes it.
+TEST_F (OnScreenEditor, ReturnInTheDeleteQuestionAnswersWithTheFocusedButton)
+{
+    juce::String key;
+    ASSERT_EQ (saveUserPreset (*processor.presetLibrary, "Bus", key).code, 0);
+    const auto file = appData.presetsRoot().getChildFile ("User").getChildFile ("Bus.nvx");
+    ASSERT_TRUE (file.existsAsFile());
+
+    for (const auto& [tabs, deletes] : { std::pair<int, bool> { 2, false }, std::pair<int, bool> { 1, true } })
+    {
+        SCOPED_TRACE (juce::String ("Tab x ") + juce::String (tabs));
+        editor->loadPreset (key);
+        ASSERT_EQ (processor.getSlotPresetKey (0), key);
+
+        click (Access::presetDisplay (*editor));
+        ASSERT_TRUE (await ([&] { return Access::presetBrowser (*editor) != nullptr; }));
+
+        PresetCalloutContent* browser = nullptr;
+        for (auto* child : Access::presetBrowser (*editor)->getChildren())
+            if (auto* content = dynamic_cast<PresetCalloutContent*> (child))
+                browser = content;
+        ASSERT_NE (browser, nullptr);
+
+        const auto row = (int) browser->visibleRows.size() - 1;
+        ASSERT_EQ (browser->visibleRows[(size_t) row].kind, PresetMenuEntry::deleteRow);
+        browser->list.scrollToEnsureRowIsOnscreen (row);
+        const auto rowArea = editor->getLocalArea (&browser->list, browser->list.getRowPosition (row, true));
+        ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), rowArea.getCentreX(), rowArea.getCentreY()));
+
+        ASSERT_TRUE (await ([&] { return confirmationShown (*editor).startsWith ("Delete Preset | "); }));
+        auto* host = topDialogHost (*editor);
+        ASSERT_TRUE (await ([&] { return host->hasKeyboardFocus (false); }));
+        auto* question = topDialog<NvxDialog::ConfirmContent> (*editor);
+        auto* focusTarget = tabs == 2 ? &question->cancelButton : &question->confirmButton;
+
+        for (int tab = 0; tab < tabs; ++tab)
+            ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "Tab"));
+        ASSERT_TRUE (await ([&] { return focusTarget->hasKeyboardFocus (false); }));
+
+        ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "Return"));
+        ASSERT_TRUE (await ([&] { return topDialogHost (*editor) == nullptr; })) << "answered";
+
+        EXPECT_EQ (file.existsAsFile(), ! deletes);
+        EXPECT_EQ (processor.getSlotPresetKey (0), deletes ? juce::String ("Factory/Default") : key);
+        ASSERT_TRUE (await ([&] { return editor->getOpenOverlayCount() == 0; }));
+    }
 }
 
 // The window hidden by its host and shown again takes the keyboard back, and a text field of

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace NvxDialog;
 
 namespace
@@ -149,6 +151,59 @@ TEST (UiDialogContents, ReturnInTheFieldSubmits)
     EXPECT_TRUE (content.textEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (submits, 1);
     EXPECT_EQ (content.textEditor.getText(), "name");
+}
+
+// The focused button of a dialog wears a white ring along its edge, plain to see at every
+// interface size; the other button keeps its edge. Drawn as the window scales it.
+TEST (UiDialogContents, FocusedButtonWearsARingAtEverySize)
+{
+    ConfirmContent content ("Delete Preset", "Are you sure?", "Delete", "Cancel");
+    content.setLookAndFeel (&content.lookAndFeel);
+    auto& focused = content.cancelButton;
+    auto& other = content.confirmButton;
+    ASSERT_TRUE (focused.marksKeyboardFocus && other.marksKeyboardFocus);
+    focused.focusRingShown = true; // what taking the keyboard focus sets
+
+    // The brightest pixel of the strip 2 px wide inside one side of a button, at the middle of that side.
+    const auto edgeBrightness = [] (const juce::Image& image, const juce::Rectangle<int>& b, int side, float scale)
+    {
+        const auto strip = std::array<juce::Rectangle<float>, 4> {
+            juce::Rectangle<float> ((float) b.getCentreX(), (float) b.getY(), 1.0f, 2.0f),          // top
+            juce::Rectangle<float> ((float) b.getCentreX(), (float) b.getBottom() - 2.0f, 1.0f, 2.0f), // bottom
+            juce::Rectangle<float> ((float) b.getX(), (float) b.getCentreY(), 2.0f, 1.0f),          // left
+            juce::Rectangle<float> ((float) b.getRight() - 2.0f, (float) b.getCentreY(), 2.0f, 1.0f) // right
+        }[(size_t) side] * scale;
+        const auto pixels = strip.getSmallestIntegerContainer();
+
+        float brightest = 0.0f;
+        for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+            for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                brightest = juce::jmax (brightest, image.getPixelAt (x, y).getPerceivedBrightness());
+        return brightest;
+    };
+
+    for (const float scale : { 0.75f, 1.0f, 1.5f, 2.0f })
+    {
+        const auto image = content.createComponentSnapshot (content.getLocalBounds(), true, scale);
+
+        for (int side = 0; side < 4; ++side)
+        {
+            SCOPED_TRACE (juce::String (scale) + " x, side " + juce::String (side));
+            const auto ring = edgeBrightness (image, focused.getBounds(), side, scale);
+            const auto plain = edgeBrightness (image, other.getBounds(), side, scale);
+
+            // At least half of the way from the plain edge to white.
+            EXPECT_GE (ring, plain + 0.5f * (1.0f - plain));
+        }
+    }
+
+    focused.focusRingShown = false;
+    const auto image = content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
+    for (int side = 0; side < 4; ++side)
+        EXPECT_FLOAT_EQ (edgeBrightness (image, focused.getBounds(), side, 1.0f),
+                         edgeBrightness (image, other.getBounds(), side, 1.0f)) << "no ring without the focus, side " << side;
+
+    content.setLookAndFeel (nullptr);
 }
 
 //==============================================================================

@@ -230,11 +230,6 @@ TEST (UiDialogLaunch, PresetNamePromptSelectsTheNameAndSubmitsOnReturn)
     ASSERT_TRUE (field.getHighlightedRegion().isEmpty());
     EXPECT_TRUE (vantorelli::test::pumpMessagesUntil ([&] { return field.getHighlightedRegion() == juce::Range<int> (0, 9); }));
 
-    // Escape in the field stays in the field.
-    EXPECT_TRUE (deliverKey (field, escapeKey));
-    EXPECT_TRUE (results.empty());
-    EXPECT_FALSE (host->isHiding());
-
     field.setText ("Kick Clip 2");
     EXPECT_TRUE (deliverKey (field, returnKey));
     ASSERT_EQ (results.size(), 1u);
@@ -257,6 +252,7 @@ TEST (UiDialogLaunch, PresetNamePromptAnswersFromButtonsAndTheHost)
         { "save", [] (PresetNameContent& c, EmbeddedDialogHost&) { c.confirmButton.onClick(); }, 1 },
         { "cancel", [] (PresetNameContent& c, EmbeddedDialogHost&) { c.cancelButton.onClick(); }, 0 },
         { "escape on host", [] (PresetNameContent&, EmbeddedDialogHost& h) { h.keyPressed (escapeKey); }, 0 },
+        { "escape in the field", [] (PresetNameContent& c, EmbeddedDialogHost&) { deliverKey (c.textEditor, escapeKey); }, 0 },
         { "return on host", [] (PresetNameContent&, EmbeddedDialogHost& h) { h.keyPressed (returnKey); }, 1 },
         { "ctrl+return on host", [] (PresetNameContent&, EmbeddedDialogHost& h) { h.keyPressed (ctrlReturnKey); }, 1 },
     };

@@ -47,6 +47,7 @@ void setUpButton (BarButton& button)
     button.lightText = true;
     button.accentHighlight = true;
     button.setCornerRadius (12.0f);
+    button.marksKeyboardFocus = true;
 }
 
 // The brand and the title share the header row; the brand keeps its natural width when it fits.
@@ -103,6 +104,15 @@ void NvxModalContent::paint (juce::Graphics& g)
     auto style = makeDefaultPanelStyle();
     style.cornerRadius = cornerRadius;
     drawPanel (g, getLocalBounds().toFloat(), style);
+}
+
+bool NvxDialogTextEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Taken here, Escape would only tell the field's listeners; the dialog host cancels.
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    return juce::TextEditor::keyPressed (key);
 }
 
 void NvxDialogTextEditor::returnPressed()

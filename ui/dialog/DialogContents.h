@@ -46,11 +46,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NvxModalContent)
 };
 
+// A dialog's text field: Return runs `onReturn`; Escape is left to the dialog, which cancels.
 class NvxDialogTextEditor : public juce::TextEditor
 {
 public:
     NvxDialogTextEditor() = default;
 
+    bool keyPressed (const juce::KeyPress& key) override;
     void returnPressed() override;
 
     std::function<void()> onReturn;

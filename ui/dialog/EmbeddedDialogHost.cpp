@@ -39,6 +39,13 @@ bool EmbeddedDialogHost::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    // Return and Space press the button the focus ring is on; Ctrl+Return still confirms.
+    if (auto* button = focusedButton(); button != nullptr && pressesFocusedButton (key))
+    {
+        button->triggerClick();
+        return true;
+    }
+
     int result = -1;
 
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
@@ -64,6 +71,20 @@ bool EmbeddedDialogHost::keyPressed (const juce::KeyPress& key)
     }
 
     return true;
+}
+
+bool EmbeddedDialogHost::pressesFocusedButton (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const auto mods = key.getModifiers();
+    return (code == juce::KeyPress::returnKey || code == juce::KeyPress::spaceKey)
+           && ! mods.isCommandDown() && ! mods.isCtrlDown() && ! mods.isAltDown();
+}
+
+juce::Button* EmbeddedDialogHost::focusedButton() const
+{
+    auto* button = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+    return button != nullptr && isParentOf (button) && button->isEnabled() ? button : nullptr;
 }
 
 void EmbeddedDialogHost::moveFocusWithin (bool forwards)

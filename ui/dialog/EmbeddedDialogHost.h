@@ -8,7 +8,8 @@ namespace NvxDialog
 {
 // The full-window layer a dialog content sits in, centred over a darkened scrim. It turns
 // Escape and Return into result codes: 1 confirms, 0 cancels. The keyboard focus stays inside
-// it: Tab and Shift+Tab cycle through the dialog's own controls.
+// it: Tab and Shift+Tab cycle through the dialog's own controls, and Return or Space press the
+// button that has the focus.
 class EmbeddedDialogHost : public norvix::ui::ModalTransitionHost
 {
 public:
@@ -29,6 +30,8 @@ public:
     static constexpr int fallbackHeight = 384;
 
 private:
+    static bool pressesFocusedButton (const juce::KeyPress& key);
+    juce::Button* focusedButton() const;
     void moveFocusWithin (bool forwards);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmbeddedDialogHost)
