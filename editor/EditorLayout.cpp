@@ -60,6 +60,7 @@ void VantorelliAudioProcessorEditor::resized()
     slotAButton.setBounds (slotBButton.getX() - 34, y, 34, h);
     nextPresetButton.setBounds (slotAButton.getX() - 46, y, 34, h);
     presetDisplay.setBounds (206, y, nextPresetButton.getX() - 206, h);
+    updatePresetDisplay(); // its text is cut to its width
 
     inputSlider.setBounds (156, 96, 40, 199);
     outputSlider.setBounds (556, 96, 40, 199);

@@ -40,7 +40,8 @@ void VantorelliAudioProcessorEditor::updatePresetDisplay()
     // change what the host saves, and the preset may exist again on another machine.
     const auto missing = key.isNotEmpty() && presetLibrary != nullptr
                          && PresetBar::presetFileIsMissing (presetLibrary->resolvePresetFile (key));
-    const auto text = PresetBar::displayText (PresetBar::displayName (key, missing), vantorelliProcessor.isSlotDirty (live));
+    const auto text = PresetBar::displayText (PresetBar::displayName (key, missing), vantorelliProcessor.isSlotDirty (live),
+                                              presetDisplay.font, static_cast<float> (presetDisplay.getTextArea().getWidth()));
 
     presetDisplay.setText (text);
 }

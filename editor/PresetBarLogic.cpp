@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "editor/presets/PresetOrdering.h"
+#include "ui/BarButton.h"
 
 namespace PresetBar
 {
@@ -63,9 +64,9 @@ bool presetFileIsMissing (const juce::File& resolved)
     return resolved == juce::File() || ! resolved.existsAsFile();
 }
 
-juce::String displayText (const juce::String& name, bool dirty)
+juce::String displayText (const juce::String& name, bool dirty, const juce::Font& font, float maxWidth)
 {
-    return " " + name + (dirty ? " *" : "") + " ";
+    return BarButton::fitNameToWidth (" ", name, dirty ? " * " : " ", font, maxWidth);
 }
 
 int countVisibleRows (const std::vector<PresetMenuEntry>& entries, const FolderExpandMap& expanded)

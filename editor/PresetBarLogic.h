@@ -2,6 +2,8 @@
 
 #include "editor/presets/PresetMenuEntry.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <vector>
 
 class VantorelliAudioProcessor;
@@ -28,8 +30,10 @@ int liveSlotOf (const VantorelliAudioProcessor& processor);
 // empty File, which counts as missing.
 bool presetFileIsMissing (const juce::File& resolved);
 
-// The display text: the name with the modified mark when dirty, one space either side.
-juce::String displayText (const juce::String& name, bool dirty);
+// The display text: the name with the modified mark when dirty, one space either side, cut to
+// `maxWidth` pixels in `font`. Only the name is cut (its end gives way to "..."); the mark and
+// the spaces always stay. Whole while no width is known (0 or less).
+juce::String displayText (const juce::String& name, bool dirty, const juce::Font& font, float maxWidth);
 
 // Rows the browser shows at first: every header, the presets under expanded folders and the
 // three fixed rows.

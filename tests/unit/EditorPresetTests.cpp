@@ -12,6 +12,7 @@
 #include "tests/unit/StateTestSupport.h"
 #include "tests/unit/UiTestSupport.h"
 #include "ui/dialog/NvxStateMenu.h"
+#include "ui/rescale/RescaleSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -839,4 +840,99 @@ TEST_F (EditorPresetTest, AClosedStateMenuStopsBlockingTheWindowAtOnce)
     EXPECT_EQ (Access::stateMenu (*editor), nullptr);
     EXPECT_FALSE (Access::slotA (*editor).isCurrentlyBlockedByAnotherModalComponent());
     pumpMessages (300);
+}
+
+//==============================================================================
+namespace
+{
+// What a bar button draws: its text laid out in its text area as Graphics::drawText lays it out,
+// with what does not fit cut off behind "...".
+juce::String drawnText (BarButton& button)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (button.font, button.getButtonText(), 0.0f, 0.0f,
+                                   static_cast<float> (button.getTextArea().getWidth()), true);
+
+    juce::String text;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        text += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+    return text;
+}
+} // namespace
+
+// A 64-character name, Cyrillic or Latin, is too long for the preset display at every interface
+// size: its end gives way to "...", and the modified mark after it stays in view, both after a
+// change in the open window and in a window opened on the slot.
+TEST (EditorPresetDisplay, ALongNameIsCutButNeverTheModifiedMarkAtEverySize)
+{
+    ScopedAppDataFolder appData;
+    VantorelliAudioProcessor processor;
+    processor.loadDefaultPresetIfNeeded();
+
+    const juce::String names[] = { juce::String::fromUTF8 ("Очень длинное имя пресета для проверки отметки изменённого слота"),
+                                   "A Very Long Preset Name For Checking The Modified Mark Stays Put" };
+    for (const auto& name : names)
+    {
+        ASSERT_EQ (name.length(), 64);
+        juce::String key;
+        ASSERT_EQ (saveUserPreset (*processor.presetLibrary, name, key).code, 0) << name;
+    }
+
+    // The window as a host shows it, at a size.
+    struct Window
+    {
+        Window (VantorelliAudioProcessor& p, int percent)
+            : outer (dynamic_cast<nvxRescale::Editor*> (p.createEditorIfNeeded())),
+              editor (outer != nullptr ? dynamic_cast<VantorelliAudioProcessorEditor*> (outer->getProductEditor()) : nullptr)
+        {
+            if (editor != nullptr)
+                outer->setSize (VantorelliAudioProcessorEditor::baseWidth * percent / 100,
+                                VantorelliAudioProcessorEditor::baseHeight * percent / 100);
+        }
+
+        std::unique_ptr<nvxRescale::Editor> outer;
+        VantorelliAudioProcessorEditor* editor;
+    };
+
+    const auto expectCutWithMark = [] (BarButton& display, const juce::String& name, bool modified)
+    {
+        const auto shown = drawnText (display);
+        const juce::String end = modified ? "... * " : "... ";
+        EXPECT_TRUE (shown.endsWith (end)) << shown;
+        EXPECT_EQ (shown, display.getButtonText()) << "drawn whole";
+
+        // The name part: the start of the name, cut short.
+        const auto kept = shown.substring (1, shown.length() - end.length());
+        EXPECT_TRUE (kept.isNotEmpty() && name.startsWith (kept)) << shown;
+        EXPECT_LT (kept.length(), name.length());
+    };
+
+    for (const int percent : { 75, 100, 150, 200 })
+    {
+        for (const auto& name : names)
+        {
+            for (const bool modified : { false, true })
+            {
+                SCOPED_TRACE (juce::String (percent) + " %, " + (modified ? "modified, " : "") + name);
+                {
+                    Window window (processor, percent);
+                    ASSERT_NE (window.editor, nullptr);
+                    ASSERT_FLOAT_EQ (window.editor->getTransform().mat00, (float) percent / 100.0f) << "the size shown";
+
+                    window.editor->loadPreset ("User/" + name);
+                    if (modified)
+                        setRealValue (processor.parameters, "Drive", realValue (processor.parameters, "Drive") + 7.0f);
+                    Access::flush (*window.editor);
+                    ASSERT_EQ (processor.isSlotDirty (0), modified);
+                    expectCutWithMark (Access::presetDisplay (*window.editor), name, modified);
+                }
+
+                Window reopened (processor, percent);
+                ASSERT_NE (reopened.editor, nullptr);
+                expectCutWithMark (Access::presetDisplay (*reopened.editor), name, modified);
+            }
+        }
+    }
+
+    pumpMessages();
 }

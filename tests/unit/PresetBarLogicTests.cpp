@@ -1,6 +1,8 @@
 #include "editor/PresetBarLogic.h"
 #include "editor/PluginEditor.h"
 #include "editor/presets/PresetOrdering.h"
+#include "ui/BarButton.h"
+#include "ui/Typefaces.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +75,58 @@ TEST (PresetBarDisplay, NameAndModifiedMark)
         { "User/Gone", true, true, " Default * " },
     };
 
+    const auto font = getMontserratMediumFontNoFallback (17.0f);
     for (const auto& c : cases)
-        EXPECT_EQ (PresetBar::displayText (PresetBar::displayName (c.key, c.missing), c.dirty), c.text) << c.key;
+        for (const float room : { 0.0f, 276.0f })
+            EXPECT_EQ (PresetBar::displayText (PresetBar::displayName (c.key, c.missing), c.dirty, font, room), c.text)
+                << c.key << " in " << room << " px";
+}
+
+// A name too long for the room loses its end to "..."; the modified mark and the spaces around
+// the text always stay, and what is left fits.
+TEST (PresetBarDisplay, ALongNameIsCutButNeverTheMark)
+{
+    const auto font = getMontserratMediumFontNoFallback (17.0f);
+    const auto cyrillic = juce::String::fromUTF8 ("Очень длинное имя пресета для проверки метки");
+    const auto latin = juce::String ("Mix Bus Centre Focus With A Very Long Name");
+
+    for (const auto& name : { latin, cyrillic })
+    {
+        for (const bool dirty : { false, true })
+        {
+            const auto whole = PresetBar::displayText (name, dirty, font, 0.0f);
+            ASSERT_EQ (whole, " " + name + (dirty ? " * " : " "));
+            const auto wholeWidth = BarButton::measureTextWidth (font, whole);
+
+            for (const float share : { 0.4f, 0.7f, 0.95f })
+            {
+                const auto room = wholeWidth * share;
+                const auto shown = PresetBar::displayText (name, dirty, font, room);
+                SCOPED_TRACE (shown);
+
+                EXPECT_LE (BarButton::measureTextWidth (font, shown), room);
+                const juce::String tail = dirty ? "... * " : "... ";
+                ASSERT_TRUE (shown.startsWith (" ") && shown.endsWith (tail));
+
+                const auto kept = shown.substring (1, shown.length() - tail.length());
+                EXPECT_TRUE (kept.isNotEmpty());
+                EXPECT_TRUE (name.startsWith (kept)) << "the start of the name";
+
+                // The next longer cut of the name would not fit.
+                for (int n = kept.length() + 1; n <= name.length(); ++n)
+                {
+                    const auto longer = " " + name.substring (0, n).trimEnd() + tail;
+                    if (longer != shown)
+                    {
+                        EXPECT_GT (BarButton::measureTextWidth (font, longer), room) << longer;
+                        break;
+                    }
+                }
+            }
+
+            EXPECT_EQ (PresetBar::displayText (name, dirty, font, wholeWidth), whole) << "fits exactly";
+        }
+    }
 }
 
 TEST (PresetBarKeys, ReadOnly)
