@@ -76,7 +76,7 @@ void auditContent (GlyphAudit& audit, Content& content)
 
 Sheet renderDialogs (GlyphAudit& audit, GalleryClock& clock)
 {
-    Sheet sheet ("dialogs.png", 2, 3, 772, 500, audit);
+    Sheet sheet ("dialogs.png", 2, 4, 772, 500, audit);
 
     const auto fadeIn = [&] (OverlayWindow& window) -> NvxDialog::EmbeddedDialogHost&
     {
@@ -86,7 +86,8 @@ Sheet renderDialogs (GlyphAudit& audit, GalleryClock& clock)
     };
 
     const auto confirm = [&] (const juce::String& caption, const juce::String& title, const juce::String& message,
-                              const juce::String& confirmText, const juce::String& cancelText, bool hoverConfirm)
+                              const juce::String& confirmText, const juce::String& cancelText, bool hoverConfirm,
+                              bool focusOnCancel = false)
     {
         OverlayWindow window;
         NvxDialog::showConfirm (&window, title, message, confirmText, cancelText, nullptr);
@@ -99,6 +100,9 @@ Sheet renderDialogs (GlyphAudit& audit, GalleryClock& clock)
             content.confirmButton.animateHighlightTo (1.0f);
             clock.run (content.confirmButton, 20);
         }
+
+        // What taking the keyboard focus sets; a window off the screen takes none.
+        content.cancelButton.focusRingShown = focusOnCancel;
         sheet.addComponent (caption, window, { 10, 10 });
     };
 
@@ -109,7 +113,8 @@ Sheet renderDialogs (GlyphAudit& audit, GalleryClock& clock)
                                            "you may write to the folder, then try again. ", 8),
              "OK", "", false);
 
-    const auto prompt = [&] (const juce::String& caption, const juce::String& message, const juce::String& name)
+    const auto prompt = [&] (const juce::String& caption, const juce::String& message, const juce::String& name,
+                             bool focusOnSave = false)
     {
         OverlayWindow window;
         NvxDialog::askPresetName (&window, "Save preset", message, name, nullptr);
@@ -118,6 +123,7 @@ Sheet renderDialogs (GlyphAudit& audit, GalleryClock& clock)
         auditContent (audit, content);
         audit.check (content.textEditor.getFont(), content.textEditor.getText());
         content.setLookAndFeel (nullptr);
+        content.confirmButton.focusRingShown = focusOnSave;
         sheet.addComponent (caption, window, { 10, 10 });
     };
 
@@ -126,6 +132,10 @@ Sheet renderDialogs (GlyphAudit& audit, GalleryClock& clock)
             "A preset with this name already exists in your presets folder. Enter another name, or keep this one "
             "to replace the existing preset.",
             "My Extremely Long Preset Name That Never Seems To End");
+
+    confirm ("Tab twice: the focus on CANCEL", "Delete preset", "Delete \"Kick Clip\"? This can't be undone.", "Delete",
+             "Cancel", false, true);
+    prompt ("preset name, Tab: the focus on SAVE", "Enter a name for the preset.", "Kick Clip", true);
 
     {
         OverlayWindow window;

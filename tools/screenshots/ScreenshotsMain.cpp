@@ -88,6 +88,22 @@ int main (int argc, char** argv)
         ok &= w.save (folder, "bypass-dialog-200", 200);
     }
 
+    {
+        // Tab has put the focus on CANCEL: the ring shows it at every size. A window off the screen
+        // takes no focus, so the ring is set as taking the focus sets it.
+        Window w;
+        NvxDialog::showConfirm (&w.product(), "Delete Preset", "Are you sure you want to permanently delete\n\"Kick Clip\"?",
+                                "Delete", "Cancel", [] (int) {});
+        w.finishTransitions();
+        for (auto* child : w.product().getChildren())
+            if (auto* host = dynamic_cast<NvxDialog::EmbeddedDialogHost*> (child))
+                if (auto* question = dynamic_cast<NvxDialog::ConfirmContent*> (host->dialogContent))
+                    question->cancelButton.focusRingShown = true;
+
+        for (int percent : { 75, 100, 150, 200 })
+            ok &= w.save (folder, "dialog-focus-" + juce::String (percent), percent);
+    }
+
     ok &= screenshots::saveDeveloperPages (folder);
 
     norvix::platform::setApplicationDataFolderOverride ({});
