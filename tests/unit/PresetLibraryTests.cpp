@@ -206,7 +206,7 @@ TEST (PresetLibraryWithoutFolder, StaysOffTheDisk)
 TEST_F (PresetLibraryTest, TheNextInstanceRemovesTemporaryFilesThatAKilledSaveLeft)
 {
     const auto root = appData.presetsRoot();
-    const juce::File left[] = { root.getChildFile ("User/.Mine.nvx-0123abcd.tmp"), root.getChildFile ("User/sub/.Deep.nvx-89abcdef.tmp") };
+    const juce::File left[] = { root.getChildFile ("User/.Norvix-write-0123456789abcdef.tmp"), root.getChildFile ("User/sub/.Norvix-write-89abcdef01234567.tmp") };
     for (const auto& file : left)
         hostile::writeText (file, "<VANTORELLIParams/>");
     const auto ownFile = root.getChildFile ("User/.notes");
