@@ -30,7 +30,8 @@ public:
     static constexpr const char* userFolderName = "User";
     static constexpr const char* defaultPresetKey = "Factory/Default";
 
-    // Prepares the folders, installs (first library in the process only) and syncs the factory presets.
+    // Prepares the folders, installs (first library in the process only) and syncs the factory
+    // presets, and removes what writes that a crash or a kill interrupted left behind.
     PresetLibrary (juce::AudioProcessorValueTreeState* state, const juce::String& productName);
 
     juce::StringArray listPresetKeys() const;

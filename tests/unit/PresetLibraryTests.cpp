@@ -470,10 +470,8 @@ protected:
         {
             const PresetLibrary installing (nullptr, "VANTORELLI");
         }
-        hostile::writeText (factory.getChildFile ("Kick Clip.nvx"), "edited");
-        factory.getChildFile ("Snare Crack.nvx").deleteFile();
-        hostile::writeText (factory.getChildFile ("Retired.nvx"), "retired");
-        listRetiredPreset();
+        realFactory = std::make_unique<norvix::platform::ContainedFolder> (sandbox.root(), "Factory", false);
+        editRealFactory();
 
         for (const auto* name : { "Default.nvx", "Kick Clip.nvx", "Snare Crack.nvx", "Retired.nvx" })
             hostile::writeText (outsideFactory.getChildFile (name), hostile::outsidePreset());
@@ -486,10 +484,18 @@ protected:
 
     void TearDown() override { norvix::platform::setFolderOpenedHook ({}); }
 
-    void listRetiredPreset() const
+    // Gives the next start-up work to do in the real factory folder, wherever it is named now.
+    void editRealFactory() const
     {
+        ASSERT_TRUE (realFactory->isOpen());
+        ASSERT_EQ (realFactory->writeFile ("Kick Clip.nvx", "edited", 6), norvix::platform::WriteResult::ok);
+        ASSERT_EQ (realFactory->writeFile ("Retired.nvx", "retired", 7), norvix::platform::WriteResult::ok);
+        ASSERT_TRUE (realFactory->deleteFile ("Snare Crack.nvx"));
+
         if (! manifest.loadFileAsString().contains ("Retired"))
-            manifest.appendText ("Factory/Retired.nvx\n");
+        {
+            ASSERT_TRUE (manifest.appendText ("Factory/Retired.nvx\n"));
+        }
     }
 
     bool exchange() const
@@ -504,6 +510,7 @@ protected:
     const juce::File elsewhere = sandbox.root().getChildFile ("Elsewhere");
     const juce::File manifest = sandbox.root().getChildFile (PresetLibrary::manifestFileName);
     const juce::File outsideFactory = sandbox.outside().getChildFile ("factory");
+    std::unique_ptr<norvix::platform::ContainedFolder> realFactory; // opened before any swap
     std::map<juce::String, juce::String> outsideBefore;
 };
 } // namespace
@@ -536,7 +543,8 @@ TEST_F (FactoryFolderRace, AFactorySwappedRightAfterItWasOpenedLeadsNothingOutsi
 }
 
 // Another process swaps the factory folder for the link and back, over and over, while instances
-// start: no start-up writes or deletes anything outside.
+// start, each with presets to restore and a retired one to delete: no start-up writes or deletes
+// anything outside.
 TEST_F (FactoryFolderRace, SwappingTheFactoryForALinkDuringStartUpsNeverReachesOutside)
 {
     std::atomic<bool> stop { false };
@@ -555,8 +563,10 @@ TEST_F (FactoryFolderRace, SwappingTheFactoryForALinkDuringStartUpsNeverReachesO
     for (int i = 0; i < startUps; ++i)
     {
         PresetLibrary::resetFactoryInstallForTesting();
-        const PresetLibrary startingInstance (nullptr, "VANTORELLI");
-        listRetiredPreset();
+        {
+            const PresetLibrary startingInstance (nullptr, "VANTORELLI");
+        }
+        editRealFactory();
     }
 
     stop.store (true);
