@@ -360,6 +360,47 @@ TEST_F (PresetLibraryTest, SavesNeverFailWhileInstancesStartBesideThem)
 
 namespace
 {
+// Trades the places of two entries in one step, as another process may at any moment.
+bool exchangePlaces (const juce::File& a, const juce::File& b)
+{
+    return ::renameat2 (AT_FDCWD, a.getFullPathName().toRawUTF8(), AT_FDCWD, b.getFullPathName().toRawUTF8(),
+                        RENAME_EXCHANGE) == 0;
+}
+
+// Another process trading the places of two entries over and over, until it is finished.
+class RepeatedExchange
+{
+public:
+    RepeatedExchange (const juce::File& a, const juce::File& b)
+        : thread ([this, a, b]
+                  {
+                      while (! stop.load())
+                      {
+                          if (exchangePlaces (a, b))
+                              ++exchanges;
+                          std::this_thread::sleep_for (std::chrono::microseconds (100));
+                      }
+                  })
+    {
+    }
+
+    ~RepeatedExchange() { finish(); }
+
+    // Stops; how many exchanges were made.
+    int finish()
+    {
+        stop.store (true);
+        if (thread.joinable())
+            thread.join();
+        return exchanges.load();
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::atomic<int> exchanges { 0 };
+    std::thread thread;
+};
+
 // A user preset folder "sub" with a link "link" beside it that leads to a folder outside the
 // presets root; the two can trade places in one step, so "sub" always exists, as the folder or
 // as the link.
@@ -378,11 +419,7 @@ protected:
 
     void TearDown() override { norvix::platform::setFolderOpenedHook ({}); }
 
-    bool exchange() const
-    {
-        return ::renameat2 (AT_FDCWD, sub.getFullPathName().toRawUTF8(), AT_FDCWD, link.getFullPathName().toRawUTF8(),
-                            RENAME_EXCHANGE) == 0;
-    }
+    bool exchange() const { return exchangePlaces (sub, link); }
 
     bool drivesFromOutside() { return realValue (processor.parameters, "Drive") == hostile::outsideDrive; }
 
@@ -400,17 +437,7 @@ protected:
 // saved, deleted and loaded: nothing outside is ever read, written or removed.
 TEST_F (PresetFolderRace, SwappingAFolderForALinkNeverLetsAnActionReachOutside)
 {
-    std::atomic<bool> stop { false };
-    std::atomic<int> swaps { 0 };
-    std::thread swapper ([&]
-    {
-        while (! stop.load())
-        {
-            if (exchange())
-                ++swaps;
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        }
-    });
+    RepeatedExchange swapping (sub, link);
 
     constexpr int rounds = 500;
     int outsideReads = 0;
@@ -422,10 +449,7 @@ TEST_F (PresetFolderRace, SwappingAFolderForALinkNeverLetsAnActionReachOutside)
             ++outsideReads;
     }
 
-    stop.store (true);
-    swapper.join();
-
-    EXPECT_GT (swaps.load(), 0);
+    EXPECT_GT (swapping.finish(), 0);
     EXPECT_EQ (outsideReads, 0);
     EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
 }
@@ -498,11 +522,7 @@ protected:
         }
     }
 
-    bool exchange() const
-    {
-        return ::renameat2 (AT_FDCWD, factory.getFullPathName().toRawUTF8(), AT_FDCWD,
-                            elsewhere.getFullPathName().toRawUTF8(), RENAME_EXCHANGE) == 0;
-    }
+    bool exchange() const { return exchangePlaces (factory, elsewhere); }
 
     ScopedAppDataFolder appData;
     const hostile::Sandbox sandbox { appData.folder };
@@ -547,17 +567,7 @@ TEST_F (FactoryFolderRace, AFactorySwappedRightAfterItWasOpenedLeadsNothingOutsi
 // anything outside.
 TEST_F (FactoryFolderRace, SwappingTheFactoryForALinkDuringStartUpsNeverReachesOutside)
 {
-    std::atomic<bool> stop { false };
-    std::atomic<int> swaps { 0 };
-    std::thread swapper ([&]
-    {
-        while (! stop.load())
-        {
-            if (exchange())
-                ++swaps;
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        }
-    });
+    RepeatedExchange swapping (factory, elsewhere);
 
     constexpr int startUps = 500;
     for (int i = 0; i < startUps; ++i)
@@ -569,9 +579,6 @@ TEST_F (FactoryFolderRace, SwappingTheFactoryForALinkDuringStartUpsNeverReachesO
         editRealFactory();
     }
 
-    stop.store (true);
-    swapper.join();
-
-    EXPECT_GT (swaps.load(), 0);
+    EXPECT_GT (swapping.finish(), 0);
     EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
 }
