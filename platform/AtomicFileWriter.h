@@ -6,8 +6,9 @@ namespace norvix::platform
 {
 // Writes a whole file through a temporary sibling that replaces the target only once it is
 // complete, so the target is always either the old file or the whole new one. Each writer makes
-// a temporary file of its own, hidden and ending in ".tmp": one left behind by a crash never
-// shows up as a preset, and two writers at once never disturb each other.
+// a temporary file of its own, of the one exact form ContainedFolder gives them: one left behind
+// by a crash never shows up as a preset, two writers at once never disturb each other, and the
+// start-up clean-up removes it once its writer is gone.
 struct AtomicFileWriter
 {
     // The target's folder is created when missing; false when the bytes are empty or the target

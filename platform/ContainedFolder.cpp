@@ -1,8 +1,12 @@
 #include "platform/ContainedFolder.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #if JUCE_WINDOWS
+ #include <cstring>
+ #include <cwchar>
  #include <windows.h>
 #else
  #include <cerrno>
@@ -12,6 +16,27 @@
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
+
+// Temporary files and their clean-up
+// ----------------------------------
+// A write goes through a temporary file of the target's folder, ".Norvix-write-" + sixteen
+// random hex digits + ".tmp", which the finished write renames onto the target. A writer killed
+// midway leaves its temporary file behind, and the next start-up removes it. The clean-up must
+// never take a file that is not ours (so it matches only that exact form, and only in the folders
+// our writers write in), nor one whose writer is still at work: that writer's rename would fail.
+//
+// Linux: a writer holds a shared flock on its folder from before it creates its temporary file
+// until that file is gone again (renamed into place, or removed after a failure); the lock goes
+// with the writer when it dies. The clean-up of a folder first takes the exclusive lock without
+// waiting, and leaves the folder alone for this start-up when it cannot have it. While it holds
+// that lock no writer is between creating its temporary file and getting rid of it, and none can
+// start, so every temporary file it finds there was left by a writer that is gone. Each writer
+// and each clean-up opens the folder anew for its lock, so threads of one process exclude each
+// other as processes do. Where a file system refuses folder locks, the writer goes on without
+// and the clean-up, refused as well, removes nothing.
+//
+// Windows: a writer creates its temporary file and keeps it open without delete sharing until it
+// has renamed it through that same handle, so a file that can be deleted has no writer left.
 
 namespace norvix::platform
 {
@@ -23,10 +48,22 @@ namespace
         return hook;
     }
 
+    std::function<void (const juce::File&)>& temporaryFileCreatedHook()
+    {
+        static std::function<void (const juce::File&)> hook;
+        return hook;
+    }
+
     void folderOpened (const juce::File& folder)
     {
         if (folderOpenedHook())
             folderOpenedHook() (folder);
+    }
+
+    void temporaryFileCreated (const juce::File& file)
+    {
+        if (temporaryFileCreatedHook())
+            temporaryFileCreatedHook() (file);
     }
 
     // One name inside a folder: never a path, never a step up.
@@ -35,12 +72,15 @@ namespace
         return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\");
     }
 
-    // "." + name + "-" + eight hex digits + ".tmp": the same length for every writer, which the
-    // preset name limit counts on.
-    juce::String temporaryNameFor (const juce::String& name)
+    constexpr const char* temporaryPrefix = ".Norvix-write-";
+    constexpr const char* temporarySuffix = ".tmp";
+    constexpr int temporaryDigits = 16;
+
+    juce::String makeTemporaryName()
     {
         juce::Random random;
-        return "." + name + "-" + juce::String::toHexString (static_cast<juce::uint32> (random.nextInt())).paddedLeft ('0', 8) + ".tmp";
+        const auto digits = juce::String::toHexString (random.nextInt64()).paddedLeft ('0', temporaryDigits);
+        return temporaryPrefix + digits + temporarySuffix;
     }
 
     // The root itself may lie anywhere; with createMissing it is made first.
@@ -61,14 +101,12 @@ namespace
 
 bool ContainedFolder::isTemporaryName (const juce::String& name)
 {
-    if (! name.startsWithChar ('.') || ! name.endsWith (".tmp"))
+    const juce::String prefix (temporaryPrefix), suffix (temporarySuffix);
+    if (name.length() != prefix.length() + temporaryDigits + suffix.length() || ! name.startsWith (prefix)
+        || ! name.endsWith (suffix))
         return false;
 
-    // Earlier writers did not pad the digits.
-    const auto stem = name.dropLastCharacters (4);
-    const auto dash = stem.lastIndexOfChar ('-');
-    const auto digits = stem.substring (dash + 1);
-    return dash > 1 && digits.isNotEmpty() && digits.length() <= 8 && digits.containsOnly ("0123456789abcdef");
+    return name.substring (prefix.length(), prefix.length() + temporaryDigits).containsOnly ("0123456789abcdef");
 }
 
 void setFolderOpenedHook (std::function<void (const juce::File&)> hook)
@@ -76,29 +114,72 @@ void setFolderOpenedHook (std::function<void (const juce::File&)> hook)
     folderOpenedHook() = std::move (hook);
 }
 
+void setTemporaryFileCreatedHook (std::function<void (const juce::File&)> hook)
+{
+    temporaryFileCreatedHook() = std::move (hook);
+}
+
 #if ! JUCE_WINDOWS
 //==============================================================================
 namespace
 {
-    int openFolderAt (int parent, const juce::String& name, bool createMissing)
+    constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+    int openFolderAt (int parent, const char* name, bool createMissing)
     {
-        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        auto fd = openat (parent, name.toRawUTF8(), flags);
+        auto fd = openat (parent, name, folderFlags);
         if (fd < 0 && errno == ENOENT && createMissing)
         {
-            if (mkdirat (parent, name.toRawUTF8(), 0777) == 0 || errno == EEXIST)
-                fd = openat (parent, name.toRawUTF8(), flags);
+            if (mkdirat (parent, name, 0777) == 0 || errno == EEXIST)
+                fd = openat (parent, name, folderFlags);
         }
 
         return fd;
     }
 
+    // A lock on a folder through a handle of its own (see the notes at the top).
+    class FolderLock
+    {
+    public:
+        FolderLock (int folder, int operation) : handle (openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        {
+            if (handle < 0)
+                return;
+
+            int result = 0;
+            do
+                result = flock (handle, operation);
+            while (result != 0 && errno == EINTR);
+
+            held = result == 0;
+        }
+
+        ~FolderLock()
+        {
+            if (handle >= 0)
+                close (handle);
+        }
+
+        bool isHeld() const noexcept { return held; }
+
+        // The handle, now owned by the caller (who keeps the lock by keeping it open).
+        int release() noexcept { return std::exchange (handle, -1); }
+
+    private:
+        int handle = -1;
+        bool held = false;
+
+        JUCE_DECLARE_NON_COPYABLE (FolderLock)
+    };
+
     int removeStaleIn (int folder, int depth, int& entries)
     {
-        const int listing = dup (folder);
-        if (listing < 0)
+        FolderLock cleaning (folder, LOCK_EX | LOCK_NB);
+        if (! cleaning.isHeld())
             return 0;
 
+        // The listing reads through the lock's own handle; closing it ends the lock.
+        const int listing = cleaning.release();
         auto* dir = fdopendir (listing);
         if (dir == nullptr)
         {
@@ -107,46 +188,43 @@ namespace
         }
 
         int removed = 0;
+        std::vector<std::string> subfolders;
         while (auto* entry = readdir (dir))
         {
             if (++entries > maxCleanupEntries)
                 break;
 
-            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
-            if (! isPlainName (name))
+            const std::string name (entry->d_name);
+            if (name == "." || name == "..")
                 continue;
 
             struct stat info {};
-            if (fstatat (folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
 
             if (S_ISDIR (info.st_mode))
             {
                 if (depth > 0)
-                    if (const int child = openFolderAt (folder, name, false); child >= 0)
-                    {
-                        removed += removeStaleIn (child, depth - 1, entries);
-                        close (child);
-                    }
-                continue;
+                    subfolders.push_back (name);
             }
-
-            if (! S_ISREG (info.st_mode) || ! ContainedFolder::isTemporaryName (name))
-                continue;
-
-            // A writer holds a lock on its temporary file until it has moved it into place; the
-            // lock goes with the writer, so a file nobody holds was left by a writer that died.
-            const int file = openat (folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-            if (file < 0)
-                continue;
-
-            if (flock (file, LOCK_EX | LOCK_NB) == 0 && unlinkat (folder, entry->d_name, 0) == 0)
+            else if (S_ISREG (info.st_mode) && ContainedFolder::isTemporaryName (juce::String (juce::CharPointer_UTF8 (name.c_str())))
+                     && unlinkat (folder, name.c_str(), 0) == 0)
+            {
                 ++removed;
-
-            close (file);
+            }
         }
 
         closedir (dir);
+
+        for (const auto& name : subfolders)
+        {
+            if (const int child = openFolderAt (folder, name.c_str(), false); child >= 0)
+            {
+                removed += removeStaleIn (child, depth - 1, entries);
+                close (child);
+            }
+        }
+
         return removed;
     }
 
@@ -176,20 +254,41 @@ ContainedFolder::ContainedFolder (const juce::File& root, const juce::String& re
     if (! prepareRoot (root, createMissing))
         return;
 
-    fd = open (root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const int start = open (root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (start < 0)
         return;
 
+    path = root;
     folderOpened (root);
+    openBelow (start, relativePath, createMissing);
+}
 
-    auto path = root;
+ContainedFolder::ContainedFolder (const ContainedFolder& parent, const juce::String& relativePath, bool createMissing)
+{
+    if (parent.fd < 0)
+        return;
+
+    const int start = fcntl (parent.fd, F_DUPFD_CLOEXEC, 0);
+    if (start < 0)
+        return;
+
+    path = parent.path;
+    openBelow (start, relativePath, createMissing);
+}
+
+void ContainedFolder::openBelow (int start, const juce::String& relativePath, bool createMissing)
+{
+    fd = start;
     for (const auto& name : juce::StringArray::fromTokens (relativePath, "/", {}))
     {
-        const int next = isPlainName (name) ? openFolderAt (fd, name, createMissing) : -1;
+        const int next = isPlainName (name) ? openFolderAt (fd, name.toRawUTF8(), createMissing) : -1;
         close (fd);
         fd = next;
         if (fd < 0)
+        {
+            path = juce::File();
             return;
+        }
 
         path = path.getChildFile (name);
         folderOpened (path);
@@ -203,6 +302,23 @@ ContainedFolder::~ContainedFolder()
 }
 
 bool ContainedFolder::isOpen() const noexcept { return fd >= 0; }
+
+bool ContainedFolder::hasWriteAccess() const
+{
+    return fd >= 0 && faccessat (fd, ".", W_OK, 0) == 0;
+}
+
+ContainedFolder::Entry ContainedFolder::entryType (const juce::String& name) const
+{
+    struct stat info {};
+    if (fd < 0 || ! isPlainName (name) || fstatat (fd, name.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return Entry::missing;
+
+    if (S_ISREG (info.st_mode))
+        return Entry::regularFile;
+
+    return S_ISDIR (info.st_mode) ? Entry::folder : Entry::other;
+}
 
 ReadResult ContainedFolder::readFile (const juce::String& name, size_t maxBytes, juce::MemoryBlock& data) const
 {
@@ -237,11 +353,14 @@ WriteResult ContainedFolder::writeFile (const juce::String& name, const void* da
             return WriteResult::accessDenied;
     }
 
+    // Held until the temporary file is gone again: no clean-up works in this folder meanwhile.
+    const FolderLock writing (fd, LOCK_SH);
+
     juce::String temporary;
     int file = -1;
     for (int attempt = 0; attempt < maxTemporaryNameTries && file < 0; ++attempt)
     {
-        temporary = temporaryNameFor (name);
+        temporary = makeTemporaryName();
         file = openat (fd, temporary.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (file < 0 && errno != EEXIST)
             return isAccessError (errno) ? WriteResult::accessDenied : WriteResult::openFailed;
@@ -250,8 +369,7 @@ WriteResult ContainedFolder::writeFile (const juce::String& name, const void* da
     if (file < 0)
         return WriteResult::openFailed;
 
-    // Held until the file is in place: the clean-up of stale temporary files leaves it alone.
-    flock (file, LOCK_EX);
+    temporaryFileCreated (path.getChildFile (temporary));
 
     auto result = WriteResult::ok;
     if (! writeAll (file, data, size))
@@ -289,34 +407,130 @@ namespace
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     }
 
+    bool writeAll (HANDLE file, const void* data, size_t size)
+    {
+        auto* bytes = static_cast<const char*> (data);
+        while (size > 0)
+        {
+            const auto chunk = static_cast<DWORD> (juce::jmin (size, static_cast<size_t> (1) << 20));
+            DWORD written = 0;
+            if (! WriteFile (file, bytes, chunk, &written, nullptr) || written == 0)
+                return false;
+
+            bytes += written;
+            size -= written;
+        }
+
+        return FlushFileBuffers (file) != 0;
+    }
+
+    // Renames the open file onto the target through its own handle, replacing a file there.
+    bool renameOpenFile (HANDLE file, const juce::File& target)
+    {
+        const auto targetPath = target.getFullPathName();
+        const auto* wide = targetPath.toWideCharPointer();
+        const auto nameBytes = std::wcslen (wide) * sizeof (wchar_t);
+
+        std::vector<char> buffer (sizeof (FILE_RENAME_INFO) + nameBytes);
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*> (buffer.data());
+        info->ReplaceIfExists = TRUE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD> (nameBytes);
+        std::memcpy (info->FileName, wide, nameBytes);
+        return SetFileInformationByHandle (file, FileRenameInfo, info, static_cast<DWORD> (buffer.size())) != 0;
+    }
+
+    void deleteOpenFile (HANDLE file)
+    {
+        FILE_DISPOSITION_INFO disposition {};
+        disposition.DeleteFile = TRUE;
+        SetFileInformationByHandle (file, FileDispositionInfo, &disposition, sizeof (disposition));
+    }
+
+    int removeStaleIn (const juce::File& folder, int depth, int& entries)
+    {
+        int removed = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+        {
+            if (++entries > maxCleanupEntries)
+                break;
+
+            const auto file = entry.getFile();
+            if (isLinkOrJunction (file))
+                continue;
+
+            if (entry.isDirectory())
+            {
+                if (depth > 0)
+                    removed += removeStaleIn (file, depth - 1, entries);
+            }
+            else if (ContainedFolder::isTemporaryName (file.getFileName()) && file.deleteFile())
+            {
+                // A writer keeps its temporary file open without delete sharing: this one had none left.
+                ++removed;
+            }
+        }
+
+        return removed;
+    }
+
+    juce::File walkDown (juce::File current, const juce::String& relativePath, bool createMissing)
+    {
+        for (const auto& name : juce::StringArray::fromTokens (relativePath, "/", {}))
+        {
+            if (! isPlainName (name))
+                return {};
+
+            current = current.getChildFile (name);
+            if (createMissing && ! current.exists())
+                current.createDirectory();
+
+            if (isLinkOrJunction (current) || ! current.isDirectory())
+                return {};
+
+            folderOpened (current);
+        }
+
+        return current;
+    }
 } // namespace
 
 ContainedFolder::ContainedFolder (const juce::File& root, const juce::String& relativePath, bool createMissing)
 {
-    if (! prepareRoot (root, createMissing))
+    if (! prepareRoot (root, createMissing) || ! root.isDirectory())
         return;
 
-    auto current = root;
-    for (const auto& name : juce::StringArray::fromTokens (relativePath, "/", {}))
-    {
-        if (! isPlainName (name))
-            return;
+    folderOpened (root);
+    path = walkDown (root, relativePath, createMissing);
+}
 
-        current = current.getChildFile (name);
-        if (createMissing && ! current.exists())
-            current.createDirectory();
-
-        if (isLinkOrJunction (current) || ! current.isDirectory())
-            return;
-    }
-
-    path = current;
-    folderOpened (path);
+ContainedFolder::ContainedFolder (const ContainedFolder& parent, const juce::String& relativePath, bool createMissing)
+{
+    if (parent.isOpen())
+        path = walkDown (parent.path, relativePath, createMissing);
 }
 
 ContainedFolder::~ContainedFolder() = default;
 
 bool ContainedFolder::isOpen() const noexcept { return path != juce::File(); }
+
+bool ContainedFolder::hasWriteAccess() const { return isOpen() && path.hasWriteAccess(); }
+
+ContainedFolder::Entry ContainedFolder::entryType (const juce::String& name) const
+{
+    if (! isOpen() || ! isPlainName (name))
+        return Entry::missing;
+
+    const auto attributes = GetFileAttributesW (path.getChildFile (name).getFullPathName().toWideCharPointer());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return Entry::missing;
+
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return Entry::other;
+
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Entry::folder : Entry::regularFile;
+}
 
 ReadResult ContainedFolder::readFile (const juce::String& name, size_t maxBytes, juce::MemoryBlock& data) const
 {
@@ -343,27 +557,39 @@ WriteResult ContainedFolder::writeFile (const juce::String& name, const void* da
     if (target.existsAsFile() && ! target.hasWriteAccess())
         return WriteResult::accessDenied;
 
-    const auto temporary = path.getChildFile (temporaryNameFor (name));
+    // Created and kept open without delete sharing until it is renamed or removed through this
+    // very handle (see the notes at the top).
+    juce::File temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < maxTemporaryNameTries && file == INVALID_HANDLE_VALUE; ++attempt)
     {
-        juce::FileOutputStream out (temporary);
-        if (! out.openedOk())
-            return WriteResult::openFailed;
-
-        if (! out.write (data, size) || (out.flush(), out.getStatus().failed()))
+        temporary = path.getChildFile (makeTemporaryName());
+        file = CreateFileW (temporary.getFullPathName().toWideCharPointer(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
         {
-            temporary.deleteFile();
-            return WriteResult::writeFailed;
+            const auto error = GetLastError();
+            if (error != ERROR_FILE_EXISTS)
+                return error == ERROR_ACCESS_DENIED ? WriteResult::accessDenied : WriteResult::openFailed;
         }
     }
 
-    if (! MoveFileExW (temporary.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    {
-        temporary.deleteFile();
-        return WriteResult::replaceFailed;
-    }
+    if (file == INVALID_HANDLE_VALUE)
+        return WriteResult::openFailed;
 
-    return WriteResult::ok;
+    temporaryFileCreated (temporary);
+
+    auto result = WriteResult::ok;
+    if (! writeAll (file, data, size))
+        result = WriteResult::writeFailed;
+    else if (! renameOpenFile (file, target))
+        result = WriteResult::replaceFailed;
+
+    if (result != WriteResult::ok)
+        deleteOpenFile (file);
+
+    CloseHandle (file);
+    return result;
 }
 
 bool ContainedFolder::deleteFile (const juce::String& name) const
@@ -377,14 +603,8 @@ bool ContainedFolder::deleteFile (const juce::String& name) const
 
 int ContainedFolder::removeStaleTemporaryFiles (int maxDepth) const
 {
-    // A temporary file still being written is open without delete sharing, so it stays.
-    int removed = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (path, maxDepth > 0, ".*.tmp", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::no))
-        if (isTemporaryName (entry.getFile().getFileName()) && entry.getFile().deleteFile())
-            ++removed;
-
-    return removed;
+    int entries = 0;
+    return isOpen() ? removeStaleIn (path, maxDepth, entries) : 0;
 }
 #endif
 } // namespace norvix::platform

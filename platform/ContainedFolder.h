@@ -28,9 +28,28 @@ public:
     // separated, may be empty) below it, never through a link. With createMissing, a missing
     // folder on the way (the root included) is created first.
     ContainedFolder (const juce::File& root, const juce::String& relativePath, bool createMissing);
+
+    // Opens relativePath below a folder that is already open, in the same way: whatever happens
+    // to the parent's path meanwhile, the result lies inside the very folder the parent holds.
+    ContainedFolder (const ContainedFolder& parent, const juce::String& relativePath, bool createMissing);
+
     ~ContainedFolder();
 
     bool isOpen() const noexcept;
+
+    // Whether this folder itself may be written in.
+    bool hasWriteAccess() const;
+
+    enum class Entry
+    {
+        missing,
+        regularFile,
+        folder,
+        other // a link (never followed), a pipe, a device...
+    };
+
+    // What the name is in this folder, links not followed.
+    Entry entryType (const juce::String& name) const;
 
     // Reads a regular file of this folder of at most maxBytes; a link in its place is not followed.
     ReadResult readFile (const juce::String& name, size_t maxBytes, juce::MemoryBlock& data) const;
@@ -44,19 +63,22 @@ public:
     // Removes a file or link of this folder, never a folder. True when the entry is gone.
     bool deleteFile (const juce::String& name) const;
 
-    // Removes the temporary files that an interrupted write left in this folder and its
-    // subfolders (links not followed, at most maxDepth levels down). A temporary file that a
-    // writer still holds is left alone. Returns how many were removed.
+    // Removes the temporary files that an interrupted writeFile left in this folder and, down to
+    // maxDepth levels, its subfolders (links not followed). Only the exact names writeFile makes
+    // are touched, and only where no writer can still be at work on them. Returns how many were
+    // removed.
     int removeStaleTemporaryFiles (int maxDepth) const;
 
-    // Whether a name is one of the temporary names writeFile makes.
+    // Whether a name is exactly of the form writeFile gives its temporary files:
+    // ".Norvix-write-" + sixteen lower-case hex digits + ".tmp".
     static bool isTemporaryName (const juce::String& name);
 
 private:
-   #if JUCE_WINDOWS
-    juce::File path;
-   #else
+    juce::File path; // for the test seams and, on Windows, every operation
+   #if ! JUCE_WINDOWS
     int fd = -1;
+
+    void openBelow (int start, const juce::String& relativePath, bool createMissing);
    #endif
 
     JUCE_DECLARE_NON_COPYABLE (ContainedFolder)
@@ -66,4 +88,8 @@ private:
 // in it, so a test can change the folders exactly between the check and the action. An empty
 // function removes it. Install it before the folders are used.
 void setFolderOpenedHook (std::function<void (const juce::File&)> hook);
+
+// Test seam: called with a temporary file's path right after writeFile created it, before its
+// bytes are written, so a test can start a clean-up exactly then. Install it before writing.
+void setTemporaryFileCreatedHook (std::function<void (const juce::File&)> hook);
 } // namespace norvix::platform

@@ -1,7 +1,6 @@
 #include "processor/PresetLibrary.h"
 
 #include "platform/Platform.h"
-#include "platform/AtomicFileWriter.h"
 #include "processor/PresetFiles.h"
 #include "platform/SafeXml.h"
 
@@ -61,12 +60,44 @@ const char* findShippedResource (const juce::String& fileName, int& size)
 }
 } // namespace
 
+// The folders below the root that one start-up acts in, each opened below the root one name at
+// a time without following links and kept open: every check and every action of the start-up
+// on a folder happen in the folder so opened, so one swapped for a link meanwhile leads nothing
+// outside the root.
+class PresetLibrary::OpenedFolders
+{
+public:
+    explicit OpenedFolders (const ContainedFolder& rootToUse) : rootFolder (rootToUse) {}
+
+    const ContainedFolder& root() const noexcept { return rootFolder; }
+
+    // The folder at a path relative to the root ('/' separated, empty for the root itself), or
+    // nullptr when it cannot be opened. One that could not be opened is tried again only when
+    // it may now be created.
+    const ContainedFolder* get (const juce::String& relativePath, bool createMissing)
+    {
+        if (relativePath.isEmpty())
+            return rootFolder.isOpen() ? &rootFolder : nullptr;
+
+        auto& folder = folders[relativePath];
+        if (folder == nullptr || (createMissing && ! folder->isOpen()))
+            folder = std::make_unique<ContainedFolder> (rootFolder, relativePath, createMissing);
+
+        return folder->isOpen() ? folder.get() : nullptr;
+    }
+
+private:
+    const ContainedFolder& rootFolder;
+    std::map<juce::String, std::unique_ptr<ContainedFolder>> folders;
+};
+
 PresetLibrary::PresetLibrary (juce::AudioProcessorValueTreeState* state, const juce::String& name)
     : valueTreeState (state), productName (name)
 {
     // Without an application-data folder every path would start at the file-system root:
     // the library then stays off the disk altogether.
-    if (const auto maker = norvix::platform::getMakerFolder(); maker != juce::File())
+    const auto maker = norvix::platform::getMakerFolder();
+    if (maker != juce::File())
     {
         root = maker.getChildFile (productName).getChildFile ("Presets");
         factoryDir = root.getChildFile (factoryFolderName);
@@ -79,29 +110,39 @@ PresetLibrary::PresetLibrary (juce::AudioProcessorValueTreeState* state, const j
         return;
     }
 
-    factoryDir.createDirectory();
-    userDir.createDirectory();
+    // The root lies wherever its path leads; everything below it is reached through it.
+    const ContainedFolder rootFolder (root, {}, true);
+    OpenedFolders folders (rootFolder);
+    const auto* factory = folders.get (factoryFolderName, true);
+    const auto* user = folders.get (userFolderName, true);
 
     bool expected = false;
-    if (factoryInstallDone.compare_exchange_strong (expected, true))
+    if (factoryInstallDone.compare_exchange_strong (expected, true) && factory != nullptr)
     {
-        installFactoryPreset ("Default.nvx", factoryDir.getChildFile ("Default.nvx"), true);
+        installFactoryPreset (*factory, "Default.nvx", true);
 
         for (const auto* fileName : kFactoryInstallNames)
-            installFactoryPreset (fileName, factoryDir.getChildFile (fileName), false);
+            installFactoryPreset (*factory, fileName, false);
     }
 
-    // Temporary files of writes that a crash or a kill interrupted; a write still running in
-    // another instance keeps its own.
-    norvix::platform::ContainedFolder (root, {}, false).removeStaleTemporaryFiles (maxListingDepth);
+    // Temporary files of writes that a crash or a kill interrupted, looked for only where the
+    // plug-in writes: the maker folder (the interface's setting files), the root (the manifest),
+    // "Factory", and "User" with the folders below it. A write still at work keeps its own.
+    ContainedFolder (maker, {}, false).removeStaleTemporaryFiles (0);
+    rootFolder.removeStaleTemporaryFiles (0);
+    if (factory != nullptr)
+        factory->removeStaleTemporaryFiles (0);
+    if (user != nullptr)
+        user->removeStaleTemporaryFiles (maxListingDepth);
 
-    syncShippedPresets (root, makeShippedPresetList());
+    syncShippedPresets (folders, makeShippedPresetList());
 }
 
 //==============================================================================
-bool PresetLibrary::installFactoryPreset (const juce::String& fileName, const juce::File& target, bool overwrite)
+bool PresetLibrary::installFactoryPreset (const ContainedFolder& factory, const juce::String& fileName, bool overwrite)
 {
-    if (! overwrite && target.existsAsFile())
+    const auto existing = factory.entryType (fileName);
+    if (! overwrite && (existing == ContainedFolder::Entry::regularFile || existing == ContainedFolder::Entry::other))
         return true;
 
     int size = 0;
@@ -110,16 +151,7 @@ bool PresetLibrary::installFactoryPreset (const juce::String& fileName, const ju
         return false;
 
     // Rewriting identical bytes would change nothing but cost a synced write per process.
-    if (isPlacedOnDisk (target.getParentDirectory()) && fileMatchesData (target, data, size))
-        return true;
-
-    if (! prepareFolderFor (target))
-        return false;
-
-    if (! (target.existsAsFile() ? target : target.getParentDirectory()).hasWriteAccess())
-        return false;
-
-    return writeFileAtomically (target, data, size) && target.getSize() > 0;
+    return fileMatchesData (factory, fileName, data, size) || writeFileAtomically (factory, fileName, data, size);
 }
 
 PresetLibrary::ShippedPresetList PresetLibrary::makeShippedPresetList()
@@ -131,7 +163,7 @@ PresetLibrary::ShippedPresetList PresetLibrary::makeShippedPresetList()
     return list;
 }
 
-PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const juce::File& presetsRoot,
+PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (OpenedFolders& folders,
                                                                           const ShippedPresetList& presets)
 {
     ShippedPresetSyncResult result;
@@ -143,33 +175,25 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
         return result;
     };
 
-    const bool rootReady = presetsRoot.isDirectory() || presetsRoot.createDirectory().wasOk();
-    if (presetsRoot == juce::File() || ! rootReady || ! presetsRoot.hasWriteAccess())
+    const auto& rootFolder = folders.root();
+    if (! rootFolder.isOpen() || ! rootFolder.hasWriteAccess())
     {
         result.writeFailures = 1;
         return finish();
     }
 
-    const auto manifest = presetsRoot.getChildFile (manifestFileName);
-
-    // Read only when it is a regular file of its own (so inside the root): a pipe or a link in
-    // its place counts as no manifest and is replaced when the new one is written.
+    // Read only when it is a regular file of the root itself: a pipe or a link in its place
+    // counts as no manifest and is replaced when the new one is written.
     juce::MemoryBlock manifestBytes;
     juce::StringArray oldList, newList;
-    if (! manifest.isSymbolicLink()
-        && norvix::platform::readRegularFile (manifest, static_cast<size_t> (vantorelli::maxPresetFileBytes), manifestBytes)
-               == norvix::platform::ReadResult::ok)
+    if (rootFolder.readFile (manifestFileName, static_cast<size_t> (vantorelli::maxPresetFileBytes), manifestBytes)
+        == norvix::platform::ReadResult::ok)
         oldList.addLines (vantorelli::textFromFileData (manifestBytes));
 
-    // Each folder written in must be where its path says; decided once per folder.
-    std::map<juce::String, bool> placedFolders;
-    const auto isPlaced = [this, &placedFolders] (const juce::File& folder)
-    {
-        const auto [it, inserted] = placedFolders.emplace (folder.getFullPathName(), false);
-        if (inserted)
-            it->second = isPlacedOnDisk (folder);
-        return it->second;
-    };
+    // A relative path's folder, opened below the root, and its file name there.
+    const auto folderOf = [&folders] (const juce::String& path, bool createMissing)
+    { return folders.get (path.upToLastOccurrenceOf ("/", false, false), createMissing); };
+    const auto nameOf = [] (const juce::String& path) { return path.fromLastOccurrenceOf ("/", false, false); };
 
     for (const auto& [fileName, relativePath] : presets)
     {
@@ -190,22 +214,19 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
             continue;
         }
 
-        const auto target = presetsRoot.getChildFile (path);
-        if (! target.isAChildOf (presetsRoot) || ! isPlaced (target.getParentDirectory()))
+        const auto* folder = folderOf (path, true);
+        if (folder == nullptr)
         {
             ++result.writeFailures;
             continue;
         }
 
         // Only a preset that was edited, replaced or deleted is written.
-        if (fileMatchesData (target, data, size))
+        const auto name = nameOf (path);
+        if (fileMatchesData (*folder, name, data, size))
             continue;
 
-        const bool written = prepareFolderFor (target)
-                             && target.getParentDirectory().hasWriteAccess()
-                             && writeFileAtomically (target, data, size)
-                             && fileMatchesData (target, data, size);
-        if (! written)
+        if (! (writeFileAtomically (*folder, name, data, size) && fileMatchesData (*folder, name, data, size)))
             ++result.writeFailures;
     }
 
@@ -213,10 +234,8 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
         return finish();
 
     // Clean-up of presets no longer shipped. Only ".nvx" files inside "Factory" are ever
-    // deleted, whatever an edited manifest says, and only from folders placed on disk where
-    // their paths say: a linked folder inside "Factory" must not lead a deletion elsewhere.
-    const auto factoryFolder = presetsRoot.getChildFile (factoryFolderName);
-
+    // deleted, whatever an edited manifest says, and only in folders opened below the root: a
+    // linked folder inside "Factory" must not lead a deletion elsewhere.
     for (const auto& line : oldList)
     {
         const auto path = normaliseRelativePath (line);
@@ -226,9 +245,13 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
         if (! path.startsWith (juce::String (factoryFolderName) + "/") || ! path.endsWithIgnoreCase (".nvx"))
             continue;
 
-        const auto obsolete = presetsRoot.getChildFile (path);
-        if (obsolete.isAChildOf (factoryFolder) && obsolete.existsAsFile() && isPlaced (obsolete.getParentDirectory())
-            && ! obsolete.deleteFile())
+        const auto* folder = folderOf (path, false);
+        if (folder == nullptr)
+            continue;
+
+        const auto name = nameOf (path);
+        const auto entry = folder->entryType (name);
+        if (entry != ContainedFolder::Entry::missing && entry != ContainedFolder::Entry::folder && ! folder->deleteFile (name))
             ++result.deleteFailures;
     }
 
@@ -244,8 +267,7 @@ PresetLibrary::ShippedPresetSyncResult PresetLibrary::syncShippedPresets (const 
                            && std::memcmp (manifestBytes.getData(), text.toRawUTF8(), textSize) == 0;
 
     result.manifestWritten = unchanged
-                             || (isPlaced (presetsRoot)
-                                 && writeFileAtomically (manifest, text.toRawUTF8(), static_cast<int> (textSize)));
+                             || writeFileAtomically (rootFolder, manifestFileName, text.toRawUTF8(), static_cast<int> (textSize));
     if (! result.manifestWritten)
         ++result.writeFailures;
 
@@ -413,50 +435,24 @@ juce::String PresetLibrary::normaliseRelativePath (const juce::String& path)
     return result;
 }
 
-bool PresetLibrary::fileMatchesData (const juce::File& file, const void* data, int size)
+bool PresetLibrary::fileMatchesData (const ContainedFolder& folder, const juce::String& name, const void* data, int size)
 {
     // A link is never taken for the preset itself, wherever it leads: it is replaced.
-    if (data == nullptr || size <= 0 || file.isSymbolicLink())
+    if (data == nullptr || size <= 0)
         return false;
 
     juce::MemoryBlock contents;
-    return norvix::platform::readRegularFile (file, static_cast<size_t> (size), contents) == norvix::platform::ReadResult::ok
+    return folder.readFile (name, static_cast<size_t> (size), contents) == norvix::platform::ReadResult::ok
         && contents.getSize() == static_cast<size_t> (size)
         && std::memcmp (contents.getData(), data, static_cast<size_t> (size)) == 0;
 }
 
-bool PresetLibrary::writeFileAtomically (const juce::File& file, const void* data, int size)
+bool PresetLibrary::writeFileAtomically (const ContainedFolder& folder, const juce::String& name, const void* data, int size)
 {
-    return size > 0 && norvix::platform::AtomicFileWriter::write (file, data, static_cast<size_t> (size));
+    return size > 0 && folder.writeFile (name, data, static_cast<size_t> (size)) == norvix::platform::WriteResult::ok;
 }
 
 //==============================================================================
-bool PresetLibrary::isPlacedOnDisk (const juce::File& folder) const
-{
-    if (! hasUsableRoot() || (folder != root && ! folder.isAChildOf (root)))
-        return false;
-
-    if (folder == root)
-        return true;
-
-    // Every folder on the way down from the root is a folder of its own, never a link; a part
-    // that is still missing will be created where the path says.
-    auto current = root;
-    for (const auto& name : juce::StringArray::fromTokens (folder.getRelativePathFrom (root), juce::File::getSeparatorString(), {}))
-    {
-        current = current.getChildFile (name);
-
-        if (current.isSymbolicLink())
-            return false;
-
-        // Nothing below a missing folder (or a file in a folder's place) exists to lead elsewhere.
-        if (! current.isDirectory())
-            return true;
-    }
-
-    return true;
-}
-
 std::unique_ptr<norvix::platform::ContainedFolder> PresetLibrary::openFolderOf (const juce::File& file,
                                                                                bool createMissing) const
 {
@@ -479,17 +475,4 @@ bool PresetLibrary::deleteUserPreset (const juce::File& file) const
 
     const auto folder = openFolderOf (file, false);
     return folder != nullptr && folder->deleteFile (file.getFileName());
-}
-
-bool PresetLibrary::prepareFolderFor (const juce::File& file) const
-{
-    const auto folder = file.getParentDirectory();
-    if (! isPlacedOnDisk (folder))
-        return false;
-
-    if (folder.isDirectory())
-        return true;
-
-    // Checked again once created: what the check saw missing may have appeared meanwhile.
-    return folder.createDirectory().wasOk() && isPlacedOnDisk (folder);
 }

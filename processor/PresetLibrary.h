@@ -30,7 +30,8 @@ public:
     static constexpr const char* userFolderName = "User";
     static constexpr const char* defaultPresetKey = "Factory/Default";
 
-    // Prepares the folders, installs (first library in the process only) and syncs the factory presets.
+    // Prepares the folders, installs (first library in the process only) and syncs the factory
+    // presets, and removes what writes that a crash or a kill interrupted left behind.
     PresetLibrary (juce::AudioProcessorValueTreeState* state, const juce::String& productName);
 
     juce::StringArray listPresetKeys() const;
@@ -41,12 +42,6 @@ public:
     // parameters exactly as they were.
     bool loadPresetFile (const juce::File& file);
 
-    // Containment on disk, checked before every write in the presets folder. A folder is placed
-    // when it lies where its path says below the root (itself wherever it really is): no folder
-    // on the way down is a link, so none leads elsewhere, not even elsewhere inside the root; a
-    // part still missing is created there.
-    bool isPlacedOnDisk (const juce::File& folder) const;
-
     // The folder holding a file below the root, opened one folder at a time from the root without
     // following links (missing ones created with createMissing); the check and the action that
     // follows both happen in this one opened folder. nullptr for a file outside the root.
@@ -54,9 +49,6 @@ public:
 
     // Deletes a user preset file (never a folder) below "User"; true when it is gone.
     bool deleteUserPreset (const juce::File& file) const;
-
-    // Makes the file's folder exist, only where it is placed on disk (checked again once created).
-    bool prepareFolderFor (const juce::File& file) const;
 
     // Bounds of the key listing, far beyond any real presets folder.
     static constexpr int maxListingDepth = 8;
@@ -77,14 +69,17 @@ public:
     static void resetFactoryInstallForTesting() noexcept { factoryInstallDone.store (false); }
 
 private:
-    bool installFactoryPreset (const juce::String& fileName, const juce::File& target, bool overwrite);
+    class OpenedFolders;
+    using ContainedFolder = norvix::platform::ContainedFolder;
+
+    bool installFactoryPreset (const ContainedFolder& factory, const juce::String& fileName, bool overwrite);
     static ShippedPresetList makeShippedPresetList();
-    ShippedPresetSyncResult syncShippedPresets (const juce::File& presetsRoot, const ShippedPresetList& presets);
+    ShippedPresetSyncResult syncShippedPresets (OpenedFolders& folders, const ShippedPresetList& presets);
 
     static juce::String resourceNameForFile (const juce::String& fileName);
     static juce::String normaliseRelativePath (const juce::String& path);
-    static bool fileMatchesData (const juce::File& file, const void* data, int size);
-    static bool writeFileAtomically (const juce::File& file, const void* data, int size);
+    static bool fileMatchesData (const ContainedFolder& folder, const juce::String& name, const void* data, int size);
+    static bool writeFileAtomically (const ContainedFolder& folder, const juce::String& name, const void* data, int size);
 
     static std::atomic<bool> factoryInstallDone;
 

@@ -8,12 +8,10 @@ const char* const invalidNameMessage = "Preset name is invalid.";
 const char* const invalidResolvedPathMessage = "Resolved user preset path is invalid.";
 const char* const userPrefix = "User/";
 
-// Longest file name, in bytes, that common file systems take. The save writes a temporary
-// sibling first, "." + file name + "-" + eight hex digits + ".tmp", so the name itself has
-// that much less room.
+// Longest file name, in bytes, that common file systems take. The temporary sibling the save
+// writes first has a short name of its own, whatever the preset is called.
 constexpr int maxFileNameBytes = 255;
-constexpr int temporaryNameExtraBytes = 14;
-constexpr int maxPresetNameBytes = maxFileNameBytes - temporaryNameExtraBytes - 4; // 4 for ".nvx"
+constexpr int maxPresetNameBytes = maxFileNameBytes - 4; // 4 for ".nvx"
 
 PresetSaveResult failure (int code, const juce::String& message) { return { code, message }; }
 

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/file.h>
-
 using norvix::platform::ContainedFolder;
 using norvix::platform::ReadResult;
 using norvix::platform::WriteResult;
@@ -107,33 +105,89 @@ TEST (ContainedFolder, TwoWritersAtOnceBothSucceedAndLeaveAWholeFile)
     EXPECT_EQ (f.root.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
 }
 
-TEST (ContainedFolder, RemovesOnlyTemporaryFilesThatNoWriterHolds)
+namespace
+{
+// The name writeFile gave its temporary file, caught as it was made.
+juce::String temporaryNameOfAWrite (const ContainedFolder& folder, const juce::String& name)
+{
+    juce::String caught;
+    norvix::platform::setTemporaryFileCreatedHook ([&] (const juce::File& file) { caught = file.getFileName(); });
+    EXPECT_EQ (folder.writeFile (name, "x", 1), WriteResult::ok);
+    norvix::platform::setTemporaryFileCreatedHook ({});
+    return caught;
+}
+} // namespace
+
+TEST (ContainedFolder, RemovesExactlyTheTemporaryNamesItsWritersMake)
 {
     const Folders f;
-    const auto make = [&] (const char* path) { hostile::writeText (f.root.getChildFile (path), "x"); return f.root.getChildFile (path); };
+    const ContainedFolder root (f.root, {}, false);
+    const auto written = temporaryNameOfAWrite (root, "A.nvx");
+    ASSERT_TRUE (ContainedFolder::isTemporaryName (written)) << written;
 
-    const auto stale = make (".A.nvx-0123abcd.tmp");
-    const auto staleDeeper = make ("sub/.B.nvx-89abcdef.tmp");
-    const auto staleUnpadded = make (".C.nvx-7f.tmp");
-    const auto held = make (".D.nvx-00000001.tmp");
-    const juce::File kept[] = { make ("A.nvx"), make (".hidden"), make ("x.tmp"), make (".E.nvx-nothex.tmp"), make ("sub/.tmp") };
-    hostile::writeText (f.outside.getChildFile (".F.nvx-12345678.tmp"), "x");
+    // A writer killed midway leaves its temporary file as it made it; the user's own files may
+    // look much the same.
+    const struct { juce::String path; bool removed; } cases[] = {
+        { written, true },
+        { "sub/" + written, true },
+        { ".Norvix-write-0123456789abcdef.tmp", true },
+        { "sub/deeper/.Norvix-write-fedcba9876543210.tmp", false }, // below the depth asked for
+        { ".backup-2024.tmp", false },
+        { ".my notes-cafe.tmp", false },
+        { "sub/.old set-1.tmp", false },
+        { ".A.nvx-0123abcd.tmp", false },
+        { ".C.nvx-7f.tmp", false },
+        { ".Norvix-write-0123456789abcde.tmp", false },
+        { ".Norvix-write-0123456789abcdef0.tmp", false },
+        { ".Norvix-write-0123456789ABCDEF.tmp", false },
+        { ".Norvix-write-0123456789abcdeg.tmp", false },
+        { ".Norvix-write--123456789abcdef.tmp", false },
+        { ".norvix-write-0123456789abcdef.tmp", false },
+        { "Norvix-write-0123456789abcdef.tmp", false },
+        { ".Norvix-write-0123456789abcdef.tmp.bak", false },
+    };
+
+    for (const auto& c : cases)
+        hostile::writeText (f.root.getChildFile (c.path), "x");
+
+    // The exact form on a folder or a link is nothing a writer left.
+    const auto folderNamedSo = f.root.getChildFile (".Norvix-write-00000000000000aa.tmp");
+    const auto linkNamedSo = f.root.getChildFile (".Norvix-write-00000000000000bb.tmp");
+    ASSERT_TRUE (folderNamedSo.createDirectory().wasOk());
+    hostile::makeLink (linkNamedSo, f.outside.getChildFile ("x.nvx"));
+    hostile::writeText (f.outside.getChildFile (written), "x");
     hostile::makeLink (f.root.getChildFile ("link"), f.outside);
     const auto outsideBefore = hostile::describeTree (f.outside);
 
-    // A writer still at work holds its temporary file locked.
-    const int holder = ::open (held.getFullPathName().toRawUTF8(), O_RDONLY);
-    ASSERT_GE (holder, 0);
-    ASSERT_EQ (::flock (holder, LOCK_EX), 0);
+    EXPECT_EQ (root.removeStaleTemporaryFiles (1), 3);
 
-    EXPECT_EQ (ContainedFolder (f.root, {}, false).removeStaleTemporaryFiles (8), 3);
-    ::close (holder);
-
-    EXPECT_FALSE (stale.exists());
-    EXPECT_FALSE (staleDeeper.exists());
-    EXPECT_FALSE (staleUnpadded.exists());
-    EXPECT_TRUE (held.exists());
-    for (const auto& file : kept)
-        EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
+    for (const auto& c : cases)
+        EXPECT_EQ (f.root.getChildFile (c.path).existsAsFile(), ! c.removed) << c.path;
+    EXPECT_TRUE (folderNamedSo.isDirectory());
+    EXPECT_TRUE (linkNamedSo.isSymbolicLink());
     EXPECT_EQ (hostile::describeTree (f.outside), outsideBefore);
+}
+
+// Another instance starts, and cleans up, right after a writer created its temporary file and
+// before it wrote a byte: the write goes on undisturbed.
+TEST (ContainedFolder, ACleanUpInTheMiddleOfAWriteLeavesItsTemporaryFileAlone)
+{
+    const Folders f;
+    const ContainedFolder writer (f.root, "sub", false);
+
+    int removedMidWrite = -1;
+    bool temporaryStayed = false;
+    norvix::platform::setTemporaryFileCreatedHook ([&] (const juce::File& temporary)
+    {
+        removedMidWrite = ContainedFolder (f.root, {}, false).removeStaleTemporaryFiles (1);
+        temporaryStayed = temporary.existsAsFile();
+    });
+    const auto result = writer.writeFile ("A.nvx", "whole", 5);
+    norvix::platform::setTemporaryFileCreatedHook ({});
+
+    EXPECT_EQ (result, WriteResult::ok);
+    EXPECT_EQ (removedMidWrite, 0);
+    EXPECT_TRUE (temporaryStayed);
+    EXPECT_EQ (f.root.getChildFile ("sub/A.nvx").loadFileAsString(), "whole");
+    EXPECT_EQ (f.root.getChildFile ("sub").getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
 }

@@ -3,6 +3,8 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/unit/HostileStateCases.h"
 #include "tests/unit/StateTestSupport.h"
+#include "ui/rescale/RescaleSettings.h"
+#include "ui/shortcuts/Shortcuts.h"
 
 #include "EmbeddedResources.h"
 
@@ -203,24 +205,202 @@ TEST (PresetLibraryWithoutFolder, StaysOffTheDisk)
     EXPECT_EQ (rootLevel.exists(), existedBefore);
 }
 
-TEST_F (PresetLibraryTest, TheNextInstanceRemovesTemporaryFilesThatAKilledSaveLeft)
+namespace
 {
-    const auto root = appData.presetsRoot();
-    const juce::File left[] = { root.getChildFile ("User/.Mine.nvx-0123abcd.tmp"), root.getChildFile ("User/sub/.Deep.nvx-89abcdef.tmp") };
-    for (const auto& file : left)
-        hostile::writeText (file, "<VANTORELLIParams/>");
-    const auto ownFile = root.getChildFile ("User/.notes");
-    hostile::writeText (ownFile, "the user's own");
+// The temporary file that a write made first, caught as it was made: what the write leaves
+// behind when it is killed midway.
+juce::File temporaryFileOf (const std::function<void()>& write)
+{
+    juce::File caught;
+    norvix::platform::setTemporaryFileCreatedHook ([&caught] (const juce::File& file)
+    {
+        if (caught == juce::File())
+            caught = file;
+    });
+    write();
+    norvix::platform::setTemporaryFileCreatedHook ({});
+    return caught;
+}
 
+bool holdsTemporaryFiles (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, ".*", juce::File::findFiles))
+        if (norvix::platform::ContainedFolder::isTemporaryName (entry.getFile().getFileName()))
+            return true;
+    return false;
+}
+} // namespace
+
+// Every writer of the plug-in killed midway: the next start-up removes what each left, and only
+// that; the user's own files stay, however alike their names, and so does the writers' exact
+// form in folders they never write in.
+TEST_F (PresetLibraryTest, AStartUpRemovesWhatKilledWritesLeftAndNothingElse)
+{
     const auto library = makeLibrary();
+    const auto root = appData.presetsRoot();
+    const auto maker = norvix::platform::getMakerFolder();
+    std::atomic<int> shortcutsState { 0 };
 
-    for (const auto& file : left)
-        EXPECT_FALSE (file.exists()) << file.getFileName();
-    EXPECT_TRUE (ownFile.existsAsFile());
+    const struct
+    {
+        const char* writer;
+        std::function<void()> write;
+        juce::File folder;
+    } writers[] = {
+        { "user preset", [&] { saveUserPresetAtPath (*library, "User/Mine"); }, root.getChildFile ("User") },
+        { "user preset in a subfolder", [&] { saveUserPresetAtPath (*library, "User/Drums/Snare"); }, root.getChildFile ("User/Drums") },
+        { "factory preset sync", [&] { factory().getChildFile ("Kick Clip.nvx").replaceWithText ("edited"); makeLibrary(); }, factory() },
+        { "manifest", [&] { manifest().replaceWithText ("Factory/Retired.nvx\n"); makeLibrary(); }, root },
+        { "interface size", [] { nvxRescale::writeSavedPercent (nvxRescale::getSettingsFile ("Rescale-VANTORELLI"), 150); }, maker },
+        { "shortcuts switch", [&] { nvxUiShortcuts::writePref (&shortcutsState, nvxUiShortcuts::getPrefFile ("VANTORELLI"), false); }, maker },
+    };
+
+    std::vector<juce::File> leftovers, kept;
+    for (const auto& w : writers)
+    {
+        const auto temporary = temporaryFileOf (w.write);
+        ASSERT_EQ (temporary.getParentDirectory(), w.folder) << w.writer;
+        ASSERT_FALSE (temporary.exists()) << w.writer << ": the write itself left its temporary file";
+        leftovers.push_back (temporary);
+
+        // The same name where no writer of ours writes.
+        kept.push_back (root.getChildFile ("Archive").getChildFile (temporary.getFileName()));
+        kept.push_back (maker.getChildFile ("VANTORELLI").getChildFile (temporary.getFileName()));
+        kept.push_back (maker.getChildFile ("Other").getChildFile (temporary.getFileName()));
+        kept.push_back (appData.folder.getChildFile (temporary.getFileName()));
+    }
+
+    for (const auto& folder : { root.getChildFile ("User"), root.getChildFile ("User/Drums"), factory(), root, maker })
+        for (const auto* name : { ".backup-2024.tmp", ".my notes-cafe.tmp", ".Mine.nvx-0123abcd.tmp" })
+            kept.push_back (folder.getChildFile (name));
+    kept.push_back (root.getChildFile ("Archive/.old set-1.tmp"));
+
+    for (const auto& file : leftovers)
+        hostile::writeText (file, "half written");
+    for (const auto& file : kept)
+        hostile::writeText (file, "the user's own");
+
+    makeLibrary();
+
+    for (const auto& file : leftovers)
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+    for (const auto& file : kept)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+}
+
+// Another instance starts while a save is between creating its temporary file and writing it:
+// the save goes through.
+TEST_F (PresetLibraryTest, AnInstanceStartingInTheMiddleOfASaveLeavesItWhole)
+{
+    const auto library = makeLibrary();
+    const auto user = appData.presetsRoot().getChildFile ("User");
+
+    int startUps = 0;
+    norvix::platform::setTemporaryFileCreatedHook ([&] (const juce::File& temporary)
+    {
+        if (temporary.isAChildOf (user))
+        {
+            const PresetLibrary startingInstance (nullptr, "VANTORELLI");
+            ++startUps;
+        }
+    });
+
+    setRealValue (state(), "Drive", 21.0f);
+    const auto saved = saveUserPresetAtPath (*library, "User/Mine");
+    const auto savedInSubfolder = saveUserPresetAtPath (*library, "User/Drums/Snare");
+    norvix::platform::setTemporaryFileCreatedHook ({});
+
+    EXPECT_EQ (startUps, 2);
+    EXPECT_EQ (saved.code, 0) << saved.message;
+    EXPECT_EQ (savedInSubfolder.code, 0) << savedInSubfolder.message;
+
+    setRealValue (state(), "Drive", 0.0f);
+    EXPECT_TRUE (library->loadPresetFile (user.getChildFile ("Drums/Snare.nvx")));
+    EXPECT_FLOAT_EQ (realValue (state(), "Drive"), 21.0f);
+    EXPECT_FALSE (holdsTemporaryFiles (user));
+}
+
+// Saves, one after another as the editor makes them, while instances keep starting beside them
+// (each cleaning up at its start): not one save fails.
+TEST_F (PresetLibraryTest, SavesNeverFailWhileInstancesStartBesideThem)
+{
+    const auto library = makeLibrary();
+    constexpr int saves = 600;
+    constexpr int starters = 2;
+
+    std::atomic<bool> saving { true };
+    std::atomic<int> startUps { 0 };
+    std::vector<std::thread> instances;
+    for (int i = 0; i < starters; ++i)
+        instances.emplace_back ([&]
+        {
+            while (saving.load())
+            {
+                const PresetLibrary startingInstance (nullptr, "VANTORELLI");
+                ++startUps;
+            }
+        });
+
+    juce::StringArray failures;
+    for (int i = 0; i < saves; ++i)
+    {
+        const auto result = saveUserPresetAtPath (*library, i % 2 == 0 ? "User/Racing" : "User/Drums/Racing");
+        if (result.code != 0)
+            failures.add (juce::String (i) + ": " + result.message);
+    }
+
+    saving.store (false);
+    for (auto& thread : instances)
+        thread.join();
+
+    EXPECT_GT (startUps.load(), 0);
+    EXPECT_TRUE (failures.isEmpty()) << failures.size() << " saves failed, first " << failures[0];
+    EXPECT_FALSE (holdsTemporaryFiles (appData.presetsRoot()));
 }
 
 namespace
 {
+// Trades the places of two entries in one step, as another process may at any moment.
+bool exchangePlaces (const juce::File& a, const juce::File& b)
+{
+    return ::renameat2 (AT_FDCWD, a.getFullPathName().toRawUTF8(), AT_FDCWD, b.getFullPathName().toRawUTF8(),
+                        RENAME_EXCHANGE) == 0;
+}
+
+// Another process trading the places of two entries over and over, until it is finished.
+class RepeatedExchange
+{
+public:
+    RepeatedExchange (const juce::File& a, const juce::File& b)
+        : thread ([this, a, b]
+                  {
+                      while (! stop.load())
+                      {
+                          if (exchangePlaces (a, b))
+                              ++exchanges;
+                          std::this_thread::sleep_for (std::chrono::microseconds (100));
+                      }
+                  })
+    {
+    }
+
+    ~RepeatedExchange() { finish(); }
+
+    // Stops; how many exchanges were made.
+    int finish()
+    {
+        stop.store (true);
+        if (thread.joinable())
+            thread.join();
+        return exchanges.load();
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::atomic<int> exchanges { 0 };
+    std::thread thread;
+};
+
 // A user preset folder "sub" with a link "link" beside it that leads to a folder outside the
 // presets root; the two can trade places in one step, so "sub" always exists, as the folder or
 // as the link.
@@ -239,11 +419,7 @@ protected:
 
     void TearDown() override { norvix::platform::setFolderOpenedHook ({}); }
 
-    bool exchange() const
-    {
-        return ::renameat2 (AT_FDCWD, sub.getFullPathName().toRawUTF8(), AT_FDCWD, link.getFullPathName().toRawUTF8(),
-                            RENAME_EXCHANGE) == 0;
-    }
+    bool exchange() const { return exchangePlaces (sub, link); }
 
     bool drivesFromOutside() { return realValue (processor.parameters, "Drive") == hostile::outsideDrive; }
 
@@ -261,17 +437,7 @@ protected:
 // saved, deleted and loaded: nothing outside is ever read, written or removed.
 TEST_F (PresetFolderRace, SwappingAFolderForALinkNeverLetsAnActionReachOutside)
 {
-    std::atomic<bool> stop { false };
-    std::atomic<int> swaps { 0 };
-    std::thread swapper ([&]
-    {
-        while (! stop.load())
-        {
-            if (exchange())
-                ++swaps;
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        }
-    });
+    RepeatedExchange swapping (sub, link);
 
     constexpr int rounds = 500;
     int outsideReads = 0;
@@ -283,10 +449,7 @@ TEST_F (PresetFolderRace, SwappingAFolderForALinkNeverLetsAnActionReachOutside)
             ++outsideReads;
     }
 
-    stop.store (true);
-    swapper.join();
-
-    EXPECT_GT (swaps.load(), 0);
+    EXPECT_GT (swapping.finish(), 0);
     EXPECT_EQ (outsideReads, 0);
     EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
 }
@@ -315,5 +478,107 @@ TEST_F (PresetFolderRace, AFolderSwappedRightAfterItWasOpenedLeadsNoActionOutsid
     EXPECT_FLOAT_EQ (realValue (processor.parameters, "Drive"), 5.0f);
     EXPECT_TRUE (sub.getChildFile ("Saved.nvx").existsAsFile());
     EXPECT_FALSE (sub.getChildFile ("Doomed.nvx").exists());
+    EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
+}
+
+namespace
+{
+// A factory folder that the last start-up left behind edited (a preset changed, one deleted, a
+// retired one still listed), and a link "Elsewhere" beside it leading to a folder outside the
+// presets root that holds presets of the same names; the two can trade places in one step.
+class FactoryFolderRace : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        {
+            const PresetLibrary installing (nullptr, "VANTORELLI");
+        }
+        realFactory = std::make_unique<norvix::platform::ContainedFolder> (sandbox.root(), "Factory", false);
+        editRealFactory();
+
+        for (const auto* name : { "Default.nvx", "Kick Clip.nvx", "Snare Crack.nvx", "Retired.nvx" })
+            hostile::writeText (outsideFactory.getChildFile (name), hostile::outsidePreset());
+        ASSERT_TRUE (outsideFactory.createSymbolicLink (elsewhere, true));
+        outsideBefore = hostile::describeTree (sandbox.outside());
+
+        // The next start-up is the process's first: it installs as well as syncs.
+        PresetLibrary::resetFactoryInstallForTesting();
+    }
+
+    void TearDown() override { norvix::platform::setFolderOpenedHook ({}); }
+
+    // Gives the next start-up work to do in the real factory folder, wherever it is named now.
+    void editRealFactory() const
+    {
+        ASSERT_TRUE (realFactory->isOpen());
+        ASSERT_EQ (realFactory->writeFile ("Kick Clip.nvx", "edited", 6), norvix::platform::WriteResult::ok);
+        ASSERT_EQ (realFactory->writeFile ("Retired.nvx", "retired", 7), norvix::platform::WriteResult::ok);
+        ASSERT_TRUE (realFactory->deleteFile ("Snare Crack.nvx"));
+
+        if (! manifest.loadFileAsString().contains ("Retired"))
+        {
+            ASSERT_TRUE (manifest.appendText ("Factory/Retired.nvx\n"));
+        }
+    }
+
+    bool exchange() const { return exchangePlaces (factory, elsewhere); }
+
+    ScopedAppDataFolder appData;
+    const hostile::Sandbox sandbox { appData.folder };
+    const juce::File factory = sandbox.root().getChildFile ("Factory");
+    const juce::File elsewhere = sandbox.root().getChildFile ("Elsewhere");
+    const juce::File manifest = sandbox.root().getChildFile (PresetLibrary::manifestFileName);
+    const juce::File outsideFactory = sandbox.outside().getChildFile ("factory");
+    std::unique_ptr<norvix::platform::ContainedFolder> realFactory; // opened before any swap
+    std::map<juce::String, juce::String> outsideBefore;
+};
+} // namespace
+
+// The factory folder trades places with the link right after the start-up opened it: the
+// install, the sync and the retired preset's deletion all act in the folder it opened.
+TEST_F (FactoryFolderRace, AFactorySwappedRightAfterItWasOpenedLeadsNothingOutside)
+{
+    int exchanges = 0;
+    norvix::platform::setFolderOpenedHook ([&] (const juce::File& folder)
+    {
+        if (folder == factory && exchanges == 0 && exchange())
+            ++exchanges;
+    });
+    {
+        const PresetLibrary startingInstance (nullptr, "VANTORELLI");
+    }
+    norvix::platform::setFolderOpenedHook ({});
+
+    EXPECT_EQ (exchanges, 1);
+    EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
+
+    // The opened folder, now named "Elsewhere", got the whole start-up's work.
+    ASSERT_FALSE (elsewhere.isSymbolicLink());
+    for (const auto* name : shippedNames)
+        EXPECT_EQ (contents (elsewhere.getChildFile (name)), embedded (name)) << name;
+    EXPECT_FALSE (elsewhere.getChildFile ("Retired.nvx").exists());
+    EXPECT_FALSE (manifest.loadFileAsString().contains ("Retired"));
+    EXPECT_FALSE (PresetLibrary::factoryPresetUpdateFailed.load());
+}
+
+// Another process swaps the factory folder for the link and back, over and over, while instances
+// start, each with presets to restore and a retired one to delete: no start-up writes or deletes
+// anything outside.
+TEST_F (FactoryFolderRace, SwappingTheFactoryForALinkDuringStartUpsNeverReachesOutside)
+{
+    RepeatedExchange swapping (factory, elsewhere);
+
+    constexpr int startUps = 500;
+    for (int i = 0; i < startUps; ++i)
+    {
+        PresetLibrary::resetFactoryInstallForTesting();
+        {
+            const PresetLibrary startingInstance (nullptr, "VANTORELLI");
+        }
+        editRealFactory();
+    }
+
+    EXPECT_GT (swapping.finish(), 0);
     EXPECT_EQ (hostile::describeTree (sandbox.outside()), outsideBefore);
 }

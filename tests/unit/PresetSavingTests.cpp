@@ -11,7 +11,7 @@ TEST (PresetNameSanitiser, CleansOrRejectsTypedNames)
 {
     const juce::String seventy = juce::String::repeatedString ("a", 63) + " " + juce::String::repeatedString ("b", 6);
     const auto fourByteCharacter = juce::String::charToString (0x1F3B8);
-    const auto longestName = juce::String::repeatedString (fourByteCharacter, 59); // 236 bytes
+    const auto longestName = juce::String::repeatedString (fourByteCharacter, 62); // 248 bytes, 252 with ".nvx"
 
     const struct { juce::String input; juce::String expected; } cases[] = {
         { "  My Preset.NVX  ", "My Preset" },
@@ -113,7 +113,7 @@ TEST_F (PresetSavingTest, SavedPresetLoadsBackTheLiveValues)
 TEST_F (PresetSavingTest, LongestAcceptedNameSaves)
 {
     juce::String error;
-    const auto name = sanitisePresetName (juce::String::repeatedString (juce::String::charToString (0x1F3B8), 59), error);
+    const auto name = sanitisePresetName (juce::String::repeatedString (juce::String::charToString (0x1F3B8), 62), error);
     ASSERT_TRUE (name.isNotEmpty());
 
     juce::String key;
