@@ -107,8 +107,8 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the wrapper's bypass paramet
 [==[
             ownedBypassParameter.reset (new HostBypassParameter ("byps", "Bypass", false));]==])
 
-# Parameters that refused a host value, marked from any thread without a lock and collected on the
-# message thread.
+# Parameters that refused a host value, marked from any thread without a lock and answered on the
+# host's UI thread, the next time the host sets a value.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the refused-value marks"
 [==[
     bool isUsingManagedParameters() const noexcept    { return juceParameters.isUsingManagedParameters(); }]==]
@@ -119,6 +119,18 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the refused-value marks"
 
         if (index >= 0)
             refusedHostValues.set ((size_t) index, 1);
+    }
+
+    // The audio thread's refusal: the host hears the value held as an output change as well.
+    void reportRefusedHostValue (Vst::ParamID paramID, float held)
+    {
+        const auto index = findCacheIndexForParamID (paramID);
+
+        if (index >= 0)
+        {
+            cachedParamValues.set (index, held);
+            refusedHostValues.set ((size_t) index, 1);
+        }
     }
 
     template <typename Callback>
@@ -233,15 +245,28 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the reported parameter value
                 newValue = param->getValue();
 ]==])
 
-# On the message thread the controller takes the held values of refused host values and asks the
-# host to read every value again.
-vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the refusal watch"
+# When the host sets a value (on its UI thread), the controller takes the values the parameters
+# hold for every refused host value, its own or the audio thread's, and asks the host to read
+# every value again, as JUCE does after a restored state.
+vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the answer to refusals"
+[==[
+    void setAudioProcessor (JuceAudioProcessor* audioProc)]==]
+[==[
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        const auto result = EditController::setParamNormalized (tag, value);
+        answerRefusedHostValues();
+        return result;
+    }
+
+    void setAudioProcessor (JuceAudioProcessor* audioProc)]==])
+vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the held values of refusals"
 [==[
     ComponentRestarter componentRestarter { *this };]==]
 [==[
     ComponentRestarter componentRestarter { *this };
 
-    void takeHeldValuesOfRefusals()
+    void answerRefusedHostValues()
     {
         if (audioProcessor == nullptr)
             return;
@@ -258,41 +283,9 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the refusal watch"
         });
 
         if (anyRefused)
-            componentRestarter.restart (Vst::kParamValuesChanged);
-    }
-
-    // A poll rather than a message, as the audio thread marks refusals and may not post.
-    struct RefusalWatch  : private Timer
-    {
-        explicit RefusalWatch (JuceVST3EditController& o) : owner (o) {}
-        ~RefusalWatch() override { stopTimer(); }
-
-        void start() { startTimerHz (20); }
-        void stop()  { stopTimer(); }
-
-    private:
-        void timerCallback() override { owner.takeHeldValuesOfRefusals(); }
-
-        JuceVST3EditController& owner;
-    };
-
-    RefusalWatch refusalWatch { *this };]==])
-vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the refusal watch's start"
-[==[
-            audioProcessorChanged (pluginInstance, ChangeDetails().withParameterInfoChanged (true));]==]
-[==[
-            audioProcessorChanged (pluginInstance, ChangeDetails().withParameterInfoChanged (true));
-            refusalWatch.start();]==])
-vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the refusal watch's end"
-[==[
-        audioProcessor = nullptr;
-
-        return EditController::terminate();]==]
-[==[
-        refusalWatch.stop();
-        audioProcessor = nullptr;
-
-        return EditController::terminate();]==])
+            if (auto* handler = getComponentHandler())
+                handler->restartComponent (Vst::kParamValuesChanged);
+    }]==])
 
 # The audio thread's path: a refused value from the host's parameter queue is marked too.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the parameter queue"
@@ -304,8 +297,8 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the parameter queue"
                     {
                         setValueAndNotifyIfChanged (*param, (float) change->value);
 
-                        if (isRefusedHostValue (*param, change->value, param->getValue()))
-                            comPluginInstance->noteRefusedHostValue (vstParamID);
+                        if (const auto held = param->getValue(); isRefusedHostValue (*param, change->value, held))
+                            comPluginInstance->reportRefusedHostValue (vstParamID, held);
                     }]==])
 
 # The component state's trailer: int64 0, the private data, its size as int64, the marker.
