@@ -13,6 +13,7 @@
 #include "tests/hosting/HostedWindow.h"
 #include "tests/hosting/HostingSupport.h"
 #include "tests/support/BareXServer.h"
+#include "tests/support/CaseTable.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/MessagePump.h"
 #include "tests/unit/HostValueCases.h"
@@ -35,7 +36,7 @@ namespace
 
     enum class Route
     {
-        hostCall,          // the host's parameter call on its message thread, then a block
+        hostCall,          // the host's parameter call on its message thread, a block after it
         audioThreadPlaying // the host's parameter call and a block on the audio thread, playing
     };
 
@@ -49,25 +50,12 @@ namespace
         }
     };
 
-    struct WindowCase
+    std::string wayName (Route route)
     {
-        HostValueCase value;
-        Route route;
-    };
-
-    void PrintTo (const WindowCase& c, std::ostream* os)
-    {
-        *os << c.value.name << (c.route == Route::hostCall ? " by the host's call" : " by the audio thread while playing");
+        return route == Route::hostCall ? "by the host's call" : "by the audio thread while playing";
     }
 
-    std::vector<WindowCase> allCases()
-    {
-        std::vector<WindowCase> cases;
-        for (const auto route : { Route::hostCall, Route::audioThreadPlaying })
-            for (const auto& value : hostValueCases)
-                cases.push_back ({ value, route });
-        return cases;
-    }
+    using WindowCase = RowByWay<HostValueCase, Route>;
 
     // Centres of the controls in the editor's 752 x 480 base layout, shown at 100 %.
     std::optional<juce::Point<int>> knobCentre (const juce::String& id)
@@ -119,7 +107,7 @@ namespace
             loaded = loadBuiltPlugin();
             ASSERT_TRUE (loaded);
             loaded.instance->prepareToPlay (48000.0, 512);
-            if (GetParam().route == Route::audioThreadPlaying)
+            if (GetParam().way == Route::audioThreadPlaying)
                 loaded.instance->setPlayHead (&transport);
             window = std::make_unique<OpenEditor> (*loaded.instance);
             ASSERT_NE (window->editor, nullptr);
@@ -188,18 +176,18 @@ namespace
         for (auto* parameter : parameters)
         {
             const auto id = idOf (plugin(), *parameter);
-            const auto tolerance = heldOnlyApproximately (c.value, *parameter) ? 1.0e-4f : 1.0e-6f;
-            const HangGuard guard (std::string (c.value.name) + " sent to " + id.toStdString());
+            const auto tolerance = heldOnlyApproximately (c.row, *parameter) ? 1.0e-4f : 1.0e-6f;
+            const HangGuard guard (std::string (c.row.name) + " sent to " + id.toStdString());
 
             const auto sound = soundValueFor (*parameter);
             setByHost (*parameter, sound);
             ASSERT_TRUE (hostReads (*parameter, sound, 1.0e-6f)) << id;
-            const auto held = expectedValue (c.value, *parameter, parameter->getValue());
+            const auto held = expectedValue (c.row, *parameter, parameter->getValue());
 
             // The host's call is answered before any block brings the value to the audio thread.
-            send (*parameter, c.value.sent, c.route);
+            send (*parameter, c.row.sent, c.way);
             EXPECT_TRUE (hostReads (*parameter, held, tolerance)) << id << " reads " << parameter->getValue() << ", not " << held;
-            if (c.route == Route::hostCall)
+            if (c.way == Route::hostCall)
             {
                 processBlock (plugin());
                 EXPECT_TRUE (hostReads (*parameter, held, tolerance)) << id << " after a block";
@@ -222,11 +210,8 @@ namespace
         }
     }
 
-    INSTANTIATE_TEST_SUITE_P (Table, HostedHostValueWindowTest, ::testing::ValuesIn (allCases()),
-                              [] (const auto& testInfo)
-                              {
-                                  return hostile::testNameFrom (std::string (testInfo.param.value.name)
-                                                                + (testInfo.param.route == Route::hostCall ? "_host_call" : "_audio_thread_playing"));
-                              });
+    INSTANTIATE_TEST_SUITE_P (Table, HostedHostValueWindowTest,
+                              ::testing::ValuesIn (everyRowByEveryWay (hostValueCases, { Route::hostCall, Route::audioThreadPlaying })),
+                              [] (const auto& testInfo) { return hostile::testNameFrom (describe (testInfo.param)); });
 } // namespace
 } // namespace vantorelli::test

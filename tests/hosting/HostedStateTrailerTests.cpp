@@ -7,6 +7,7 @@
 // a trailer that fits the state and reads as a tree restores the host's bypass.
 
 #include "tests/hosting/HostingSupport.h"
+#include "tests/support/CaseTable.h"
 #include "tests/support/HangGuard.h"
 #include "tests/unit/AllocationCounter.h"
 #include "tests/unit/HostileStateCases.h"
@@ -185,25 +186,12 @@ namespace
         vstPreset       // a .vstpreset file, as a host loads a preset
     };
 
-    struct StateCase
+    std::string wayName (Route route)
     {
-        TrailerCase trailer;
-        Route route;
-    };
-
-    void PrintTo (const StateCase& c, std::ostream* os)
-    {
-        *os << c.trailer.name << (c.route == Route::componentState ? " in a project" : " in a .vstpreset");
+        return route == Route::componentState ? "in a project" : "in a .vstpreset";
     }
 
-    std::vector<StateCase> allCases()
-    {
-        std::vector<StateCase> cases;
-        for (const auto route : { Route::componentState, Route::vstPreset })
-            for (const auto& trailer : trailerCases)
-                cases.push_back ({ trailer, route });
-        return cases;
-    }
+    using StateCase = RowByWay<TrailerCase, Route>;
 
     // A .vstpreset file around a component state: the header of one the plug-in wrote (it names
     // the plug-in's class), the state as its "Comp" chunk, and the chunk list. The host reads it
@@ -256,13 +244,13 @@ namespace
         const auto driveBefore = drive->getCurrentValueAsText();
 
         const auto chunk = hostile::chunkWithSlot (hostile::presetDocument (hostile::param ("Drive", "33")));
-        const auto state = c.trailer.state (chunk);
+        const auto state = c.row.state (chunk);
 
         {
-            const HangGuard guard (std::string (c.trailer.name));
+            const HangGuard guard (std::string (c.row.name));
             ScopedAllocationCounter allocations;
 
-            if (c.route == Route::componentState)
+            if (c.way == Route::componentState)
             {
                 const auto hostState = hostStateAround (state);
                 plugin.setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
@@ -278,9 +266,9 @@ namespace
         }
         host::pumpMessagesFor (20);
 
-        const auto chunkRead = c.trailer.restores != Restores::nothing;
+        const auto chunkRead = c.row.restores != Restores::nothing;
         EXPECT_EQ (drive->getCurrentValueAsText(), chunkRead ? juce::String ("33.00") : driveBefore);
-        EXPECT_EQ (hostBypass->getValue(), c.trailer.restores == Restores::chunkAndBypass ? 0.0f : 1.0f);
+        EXPECT_EQ (hostBypass->getValue(), c.row.restores == Restores::chunkAndBypass ? 0.0f : 1.0f);
 
         // The plug-in keeps working: it plays, and what it then saves opens again as it was.
         plugin.prepareToPlay (48000.0, 512);
@@ -301,11 +289,8 @@ namespace
         EXPECT_EQ (reopened.instance->getBypassParameter()->getValue(), hostBypass->getValue());
     }
 
-    INSTANTIATE_TEST_SUITE_P (Table, HostedStateTrailerTest, ::testing::ValuesIn (allCases()),
-                              [] (const auto& testInfo)
-                              {
-                                  return hostile::testNameFrom (std::string (testInfo.param.trailer.name)
-                                                                + (testInfo.param.route == Route::componentState ? "_in_a_project" : "_in_a_vstpreset"));
-                              });
+    INSTANTIATE_TEST_SUITE_P (Table, HostedStateTrailerTest,
+                              ::testing::ValuesIn (everyRowByEveryWay (trailerCases, { Route::componentState, Route::vstPreset })),
+                              [] (const auto& testInfo) { return hostile::testNameFrom (describe (testInfo.param)); });
 } // namespace
 } // namespace vantorelli::test

@@ -1,5 +1,6 @@
 #include "common/ParameterIds.h"
 #include "tests/support/BareXServer.h"
+#include "tests/support/CaseTable.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/MessagePump.h"
 #include "tests/unit/EditorTestAccess.h"
@@ -32,25 +33,12 @@ enum class Sender
     otherThread
 };
 
-struct EditorHostValueCase
+std::string wayName (Sender sender)
 {
-    HostValueCase value;
-    Sender sender;
-};
-
-void PrintTo (const EditorHostValueCase& c, std::ostream* os)
-{
-    *os << c.value.name << (c.sender == Sender::messageThread ? " from the message thread" : " from another thread");
+    return sender == Sender::messageThread ? "from the message thread" : "from another thread";
 }
 
-std::vector<EditorHostValueCase> allCases()
-{
-    std::vector<EditorHostValueCase> cases;
-    for (const auto sender : { Sender::messageThread, Sender::otherThread })
-        for (const auto& value : hostValueCases)
-            cases.push_back ({ value, sender });
-    return cases;
-}
+using EditorHostValueCase = RowByWay<HostValueCase, Sender>;
 
 // The control that shows a parameter through an attachment; null for the buttons that read
 // their choice from the parameter themselves.
@@ -110,18 +98,18 @@ TEST_P (EditorHostValueTest, EveryControlShowsWhatItsParameterHolds)
         const auto before = parameter.getValue();
 
         {
-            const HangGuard guard (std::string (c.value.name) + " sent to " + id);
+            const HangGuard guard (std::string (c.row.name) + " sent to " + id);
 
-            if (c.sender == Sender::messageThread)
-                parameter.setValueNotifyingHost (c.value.sent);
+            if (c.way == Sender::messageThread)
+                parameter.setValueNotifyingHost (c.row.sent);
             else
-                std::thread ([&] { parameter.setValueNotifyingHost (c.value.sent); }).join();
+                std::thread ([&] { parameter.setValueNotifyingHost (c.row.sent); }).join();
 
             runLoopDry();
         }
 
         const auto held = parameter.getValue();
-        EXPECT_NEAR (held, expectedValue (c.value, parameter, before), 1.0e-5f) << id;
+        EXPECT_NEAR (held, expectedValue (c.row, parameter, before), 1.0e-5f) << id;
 
         if (control != nullptr)
         {
@@ -130,9 +118,6 @@ TEST_P (EditorHostValueTest, EveryControlShowsWhatItsParameterHolds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, EditorHostValueTest, ::testing::ValuesIn (allCases()),
-                          [] (const auto& testInfo)
-                          {
-                              return hostile::testNameFrom (std::string (testInfo.param.value.name)
-                                                            + (testInfo.param.sender == Sender::messageThread ? "_message_thread" : "_other_thread"));
-                          });
+INSTANTIATE_TEST_SUITE_P (Table, EditorHostValueTest,
+                          ::testing::ValuesIn (everyRowByEveryWay (hostValueCases, { Sender::messageThread, Sender::otherThread })),
+                          [] (const auto& testInfo) { return hostile::testNameFrom (describe (testInfo.param)); });
