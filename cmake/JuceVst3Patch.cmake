@@ -287,7 +287,8 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the held values of refusals"
                 handler->restartComponent (Vst::kParamValuesChanged);
     }]==])
 
-# The audio thread's path: a refused value from the host's parameter queue is marked too.
+# The audio thread's path: a refused value from the host's parameter queue is marked too, and the
+# value held goes back to the host as an output change, which a host hands on to the controller.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the parameter queue"
 [==[
                     if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
