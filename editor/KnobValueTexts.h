@@ -40,10 +40,10 @@ double parsePercent (const juce::String& text, double currentValue);
 // Installs the formatter and parser (where the control has one) of the parameter's control:
 // "Input", "Output", "Ceiling", "Drive", "MidVolume", "SideVolume", "OutputHPF", "OutputLPF" or
 // "ClipMode". Returns false, touching nothing, for any other ID. The slider keeps these through
-// a SliderParameterAttachment (it reads its own textFromValue and valueFromText).
+// its slider attachment (it reads its own textFromValue and valueFromText).
 bool installValueTexts (InteractiveSlider& slider, const juce::String& parameterId);
 
-// The clip-mode selector's own values, which a SliderParameterAttachment replaces: call after
+// The clip-mode selector's own values, which its slider attachment replaces: call after
 // attaching. Range 0..9 in whole steps, double-click (with its modifier) returns HARD.
 void applyClipModeSelectorValues (juce::Slider& selector);
 

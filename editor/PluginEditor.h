@@ -285,8 +285,8 @@ private:
     EphemeralOverlay presetFlashOverlay, clickFlashOverlay, slotFlashOverlay;
 
     // Input, Output, Ceiling, Drive, MidVolume, SideVolume, OutputHPF, OutputLPF, ClipMode.
-    std::array<std::unique_ptr<juce::SliderParameterAttachment>, 9> sliderAttachments;
-    std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
+    std::array<std::unique_ptr<NvxUI::SliderAttachment>, 9> sliderAttachments;
+    std::unique_ptr<NvxUI::ButtonAttachment> bypassAttachment;
 
     std::unique_ptr<PeakLedBar> peakMeter;
     std::unique_ptr<GRLedBar> grMeter;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace vantorelli
@@ -14,7 +15,8 @@ namespace
     // control, a restored state. JUCE clamps what lies out of range but keeps NaN (and the
     // switch keeps anything), so each parameter mends its value right after it was set, before
     // any listener reads it: NaN keeps the last sound value (at first the default), anything
-    // else is clamped to the normalised range.
+    // else is clamped to the normalised range, and a switch goes to off or on as it reads the
+    // value, so that what the host reads back is what the switch does.
     template <typename Base, typename Changed>
     class SanitisedParameter final : public Base
     {
@@ -30,17 +32,29 @@ namespace
         {
             auto& p = parameter();
             const auto current = p.getValue();
+            const auto legal = legalValue (current);
 
-            if (std::isnan (current))
-                p.setValue (lastSound.load (std::memory_order_relaxed));
-            else if (current < 0.0f || current > 1.0f)
-                p.setValue (juce::jlimit (0.0f, 1.0f, current));
+            if (legal != current) // NaN included
+                p.setValue (legal);
             else
                 lastSound.store (current, std::memory_order_relaxed);
         }
 
     private:
         juce::AudioProcessorParameter& parameter() noexcept { return *this; }
+
+        float legalValue (float value) const noexcept
+        {
+            if (std::isnan (value))
+                return lastSound.load (std::memory_order_relaxed);
+
+            value = juce::jlimit (0.0f, 1.0f, value);
+
+            if constexpr (std::is_same_v<Changed, bool>)
+                return value >= 0.5f ? 1.0f : 0.0f; // as juce::AudioParameterBool::get reads it
+
+            return value;
+        }
 
         std::atomic<float> lastSound;
     };

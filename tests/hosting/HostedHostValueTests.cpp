@@ -59,7 +59,7 @@ namespace
                 ASSERT_NE (parameter, nullptr) << id;
                 const auto sound = soundValueFor (*parameter);
                 parameter->setValue (sound);
-                expected[id] = std::isnan (c.expected) ? sound : c.expected;
+                expected[id] = expectedValue (c, *parameter, sound);
             }
             process (plugin, 2);
 

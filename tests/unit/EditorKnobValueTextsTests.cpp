@@ -1,5 +1,6 @@
 #include "editor/KnobValueTexts.h"
 
+#include "ui/HeldValueAttachments.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/Typefaces.h"
 
@@ -167,7 +168,7 @@ TEST (EditorValueTexts, ClipModeSelectorKeepsItsOwnValuesAfterAttaching)
     selector.setSliderStyle (juce::Slider::LinearHorizontal);
     vantorelli::installValueTexts (selector, "ClipMode");
 
-    juce::SliderParameterAttachment attachment (clipMode, selector);
+    NvxUI::SliderAttachment attachment (clipMode, selector);
     vantorelli::applyClipModeSelectorValues (selector);
 
     EXPECT_DOUBLE_EQ (selector.getDoubleClickReturnValue(), 0.0);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <limits>
 #include <ostream>
 
@@ -10,25 +11,67 @@
 // the built VST3 (hosting tests).
 namespace vantorelli::test
 {
+// What the parameter holds once the value arrived.
+enum class HostValueOutcome
+{
+    keeps,       // the value it held before
+    becomes,     // the case's value
+    nearestStep  // a switch or choice its step nearest to the value sent, any other the value sent
+};
+
 struct HostValueCase
 {
     const char* name;
-    float sent;     // normalised value the host sends
-    float expected; // normalised value the parameter then holds; NaN: the value it held before
+    float sent; // normalised value the host sends
+    HostValueOutcome outcome;
+    float value = 0.0f; // for becomes
 };
-
-inline constexpr float keepsValue = std::numeric_limits<float>::quiet_NaN();
 
 inline const HostValueCase hostValueCases[] {
-    { "NaN", std::numeric_limits<float>::quiet_NaN(), keepsValue },
-    { "negative NaN", -std::numeric_limits<float>::quiet_NaN(), keepsValue },
-    { "plus infinity", std::numeric_limits<float>::infinity(), 1.0f },
-    { "minus infinity", -std::numeric_limits<float>::infinity(), 0.0f },
-    { "above the range", 2.5f, 1.0f },
-    { "below the range", -0.75f, 0.0f },
-    { "largest float", std::numeric_limits<float>::max(), 1.0f },
-    { "lowest float", std::numeric_limits<float>::lowest(), 0.0f },
+    { "NaN", std::numeric_limits<float>::quiet_NaN(), HostValueOutcome::keeps },
+    { "negative NaN", -std::numeric_limits<float>::quiet_NaN(), HostValueOutcome::keeps },
+    { "plus infinity", std::numeric_limits<float>::infinity(), HostValueOutcome::becomes, 1.0f },
+    { "minus infinity", -std::numeric_limits<float>::infinity(), HostValueOutcome::becomes, 0.0f },
+    { "above the range", 2.5f, HostValueOutcome::becomes, 1.0f },
+    { "below the range", -0.75f, HostValueOutcome::becomes, 0.0f },
+    { "largest float", std::numeric_limits<float>::max(), HostValueOutcome::becomes, 1.0f },
+    { "lowest float", std::numeric_limits<float>::lowest(), HostValueOutcome::becomes, 0.0f },
+    // Between the steps of every switch and choice (no step lies half-way to either value).
+    { "between steps low", 0.3f, HostValueOutcome::nearestStep },
+    { "between steps high", 0.795f, HostValueOutcome::nearestStep },
 };
+
+inline bool isSwitchOrChoice (const juce::AudioProcessorParameter& parameter)
+{
+    return parameter.isDiscrete() && parameter.getNumSteps() >= 2;
+}
+
+// The normalised value the parameter should hold after the case's value, given the one before.
+inline float expectedValue (const HostValueCase& c, const juce::AudioProcessorParameter& parameter, float before)
+{
+    switch (c.outcome)
+    {
+        case HostValueOutcome::keeps:
+            return before;
+        case HostValueOutcome::becomes:
+            return c.value;
+        case HostValueOutcome::nearestStep:
+            break;
+    }
+
+    if (! isSwitchOrChoice (parameter))
+        return c.sent;
+
+    const auto lastStep = static_cast<float> (parameter.getNumSteps() - 1);
+    return std::round (c.sent * lastStep) / lastStep;
+}
+
+// True when the parameter can hold the value only approximately: a continuous one sent a value
+// inside its range, which its own mapping rounds on the way in and out.
+inline bool heldOnlyApproximately (const HostValueCase& c, const juce::AudioProcessorParameter& parameter)
+{
+    return c.outcome == HostValueOutcome::nearestStep && ! isSwitchOrChoice (parameter);
+}
 
 // A sound value away from the default and the range ends, so that both "kept" and "clamped" show.
 inline float soundValueFor (const juce::AudioProcessorParameter& parameter)

@@ -61,8 +61,14 @@ TEST_P (HostValueTest, ParameterKeepsASoundValueThroughAudioSlotsPresetAndState)
 
     parameter->setValueNotifyingHost (c.value.sent);
 
-    const auto expected = std::isnan (c.value.expected) ? before : c.value.expected;
-    EXPECT_EQ (parameter->getValue(), expected);
+    const auto wanted = expectedValue (c.value, *parameter, before);
+    if (heldOnlyApproximately (c.value, *parameter))
+        EXPECT_NEAR (parameter->getValue(), wanted, 1.0e-5f);
+    else
+        EXPECT_EQ (parameter->getValue(), wanted);
+
+    // From here on the value held is the one everything must keep.
+    const auto expected = parameter->getValue();
     EXPECT_TRUE (parametersAreValid (processor.parameters));
 
     // The audio.

@@ -80,8 +80,8 @@ struct Fixture
     juce::ToggleButton bypass;
     juce::TextEditor field;
     CustomControl custom;
-    std::unique_ptr<juce::SliderParameterAttachment> driveAttachment, oversamplingAttachment;
-    std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
+    std::unique_ptr<NvxUI::SliderAttachment> driveAttachment, oversamplingAttachment;
+    std::unique_ptr<NvxUI::ButtonAttachment> bypassAttachment;
 };
 
 bool isTagged (juce::Component& c) { return c.getProperties().contains (nvxAaxAutomation::parameterProperty()); }

@@ -28,7 +28,7 @@ std::unique_ptr<Attachment> makeAttachment (juce::AudioProcessorValueTreeState& 
     std::unique_ptr<Attachment> attachment;
 
     if (auto* parameter = state.getParameter (parameterId))
-        attachment = std::make_unique<Attachment> (*parameter, control, state.undoManager);
+        attachment = std::make_unique<Attachment> (*parameter, control);
 
     tagControlWithParameter (control, state, parameterId);
     return attachment;
@@ -65,18 +65,18 @@ void tagControlWithParameter (juce::Component& control, juce::AudioProcessorValu
         control.getProperties().set (parameterProperty(), parameter->getParameterIndex());
 }
 
-std::unique_ptr<juce::SliderParameterAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState& state,
-                                                                       const juce::String& parameterId,
-                                                                       juce::Slider& slider)
+std::unique_ptr<NvxUI::SliderAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState& state,
+                                                               const juce::String& parameterId,
+                                                               juce::Slider& slider)
 {
-    return makeAttachment<juce::SliderParameterAttachment> (state, parameterId, slider);
+    return makeAttachment<NvxUI::SliderAttachment> (state, parameterId, slider);
 }
 
-std::unique_ptr<juce::ButtonParameterAttachment> makeButtonAttachment (juce::AudioProcessorValueTreeState& state,
-                                                                       const juce::String& parameterId,
-                                                                       juce::Button& button)
+std::unique_ptr<NvxUI::ButtonAttachment> makeButtonAttachment (juce::AudioProcessorValueTreeState& state,
+                                                               const juce::String& parameterId,
+                                                               juce::Button& button)
 {
-    return makeAttachment<juce::ButtonParameterAttachment> (state, parameterId, button);
+    return makeAttachment<NvxUI::ButtonAttachment> (state, parameterId, button);
 }
 
 //==============================================================================

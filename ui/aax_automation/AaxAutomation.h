@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/HeldValueAttachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,12 +38,12 @@ void tagControlWithParameter (juce::Component& control, juce::AudioProcessorValu
 
 // The attachment of the named parameter to the control (null when there is no such parameter);
 // the control is tagged in either case.
-std::unique_ptr<juce::SliderParameterAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState& state,
-                                                                       const juce::String& parameterId,
-                                                                       juce::Slider& slider);
-std::unique_ptr<juce::ButtonParameterAttachment> makeButtonAttachment (juce::AudioProcessorValueTreeState& state,
-                                                                       const juce::String& parameterId,
-                                                                       juce::Button& button);
+std::unique_ptr<NvxUI::SliderAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState& state,
+                                                               const juce::String& parameterId,
+                                                               juce::Slider& slider);
+std::unique_ptr<NvxUI::ButtonAttachment> makeButtonAttachment (juce::AudioProcessorValueTreeState& state,
+                                                               const juce::String& parameterId,
+                                                               juce::Button& button);
 
 // Base of the product editor: places the gesture shield over it under AAX.
 class Editor : public juce::AudioProcessorEditor
