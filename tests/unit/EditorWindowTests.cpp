@@ -469,13 +469,18 @@ TEST_F (EditorFixture, BypassVeilStaysUnderPanelsAndOverlaysAfterEveryRefresh)
         EXPECT_GT (veilAt, indexOf (&Access::drive (e)));
         EXPECT_GT (veilAt, indexOf (&Access::peakMeter (e)));
 
+        // Braced: the gtest macros end in an if/else of their own.
         for (auto* c : { &Access::extraPanel (e), &Access::infoPanel (e), &Access::developerPage (e) })
             if (c->isVisible())
+            {
                 EXPECT_LT (veilAt, indexOf (c)) << c->getName();
+            }
 
         for (auto* c : { Access::presetBrowser (e), Access::stateMenu (e), Access::currentOverlay (e) })
             if (c != nullptr)
+            {
                 EXPECT_LT (veilAt, indexOf (c));
+            }
 
         if (Access::currentOverlay (e) != nullptr)
         {
