@@ -455,19 +455,21 @@ TEST_F (OnScreenEditor, AWindowUnmappedAndMappedAgainOnTheServerTakesTheFocusBac
         hideAndShowAgain (*editor);
     }
 
-    // A dialog-like overlay with a name field in it, being typed in.
-    auto overlay = std::make_unique<juce::Component>();
-    auto* overlayPtr = overlay.get();
-    juce::TextEditor field;
-    overlay->setWantsKeyboardFocus (true);
-    overlay->addAndMakeVisible (field);
-    field.setBounds (10, 10, 200, 30);
-    editor->addOverlay (std::move (overlay));
-    field.grabKeyboardFocus();
-    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    // The preset-name dialog, its field being typed in.
+    int result = -1;
+    NvxDialog::askPresetName (editor.get(), "Save preset", "Name", "Kick", [&result] (int r, juce::String) { result = r; });
+    auto* dialog = topDialog<NvxDialog::PresetNameContent> (*editor);
+    ASSERT_NE (dialog, nullptr);
+    auto& field = dialog->textEditor;
+    ASSERT_TRUE (await ([&] { return field.hasKeyboardFocus (false); }));
+    key ("x");
+    ASSERT_TRUE (await ([&] { return field.getText() == "x"; })) << "typed over the selected name";
 
     hideAndShowAgain (field);
-    overlayPtr->removeChildComponent (&field);
-    editor->removeOverlay (overlayPtr);
+    key ("y");
+    EXPECT_TRUE (await ([&] { return field.getText() == "xy"; })) << "typing goes on where it was";
+
+    click (dialog->cancelButton);
+    EXPECT_TRUE (await ([&] { return result == 0; }));
 }
 } // namespace

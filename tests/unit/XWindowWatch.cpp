@@ -9,6 +9,18 @@ struct XWindowWatch::Connection
     Display* display = nullptr;
     Window window = 0;
     Atom wakeAtom = None;
+
+    // Sends the event to the window for the clients that selected the mask.
+    void send (XEvent& event, long eventMask) const
+    {
+        if (display == nullptr)
+            return;
+
+        event.xany.display = display;
+        event.xany.window = window;
+        XSendEvent (display, window, False, eventMask, &event);
+        XSync (display, False);
+    }
 };
 
 XWindowWatch::XWindowWatch (void* nativeWindow) : connection (std::make_unique<Connection>())
@@ -55,10 +67,8 @@ const XWindowWatch::Seen& XWindowWatch::update()
             case UnmapNotify: ++seen.unmaps; break;
             case FocusIn:     ++seen.focusIns; break;
             case FocusOut:    ++seen.focusOuts; break;
-            case Expose:
-                if (event.xexpose.send_event)
-                    ++seen.markers;
-                else if (event.xexpose.count == 0)
+            case Expose: // the markers sent to the window are not the server's
+                if (! event.xexpose.send_event && event.xexpose.count == 0)
                     ++seen.exposures;
                 break;
             default: break;
@@ -70,40 +80,25 @@ const XWindowWatch::Seen& XWindowWatch::update()
 
 void XWindowWatch::exposeMarker (juce::Rectangle<int> area)
 {
-    auto& c = *connection;
-    if (c.display == nullptr)
-        return;
-
     XEvent event {};
     auto& expose = event.xexpose;
     expose.type = Expose;
-    expose.display = c.display;
-    expose.window = c.window;
     expose.x = area.getX();
     expose.y = area.getY();
     expose.width = area.getWidth();
     expose.height = area.getHeight();
     expose.count = 0;
-    XSendEvent (c.display, c.window, False, ExposureMask, &event);
-    XSync (c.display, False);
+    connection->send (event, ExposureMask);
 }
 
 void XWindowWatch::wakeOwner()
 {
-    auto& c = *connection;
-    if (c.display == nullptr)
-        return;
-
-    // With no event mask the event goes to the client that made the window.
     XEvent event {};
     auto& message = event.xclient;
     message.type = ClientMessage;
-    message.display = c.display;
-    message.window = c.window;
-    message.message_type = c.wakeAtom;
+    message.message_type = connection->wakeAtom;
     message.format = 32;
-    XSendEvent (c.display, c.window, False, NoEventMask, &event);
-    XFlush (c.display);
+    connection->send (event, NoEventMask); // no mask: it goes to the client that made the window
 }
 
 void XWindowWatch::unmap()

@@ -19,7 +19,6 @@ public:
     {
         int maps = 0, unmaps = 0;
         int exposures = 0; // complete exposures the server made (the last Expose of each series)
-        int markers = 0;   // the watch's own marker exposures
         int focusIns = 0, focusOuts = 0;
 
         // Whether the window system did anything to the window between the two.
