@@ -2,6 +2,7 @@
 #include "editor/PeakLedBar.h"
 #include "processor/PluginProcessor.h"
 
+#include "tests/unit/ChainTestSupport.h"
 #include "tests/unit/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -485,5 +486,108 @@ TEST (EditorMeters, ReadTheProcessorsMeterValues)
     EXPECT_NEAR (peak.getDisplayedDb (1), processor.getPeakDb (1), 1.0e-4f);
     EXPECT_GT (peak.getDisplayedDb (0), -12.0f);
     processor.releaseResources();
+}
+
+// The duration the meters wait on is the processor's own measure of the host's last block, in
+// milliseconds, whatever the rate and however the block compares with the size announced.
+TEST (EditorMeters, TheProcessorReportsTheLastHostBlockInMilliseconds)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int announced, delivered;
+    };
+    const Case cases[] = {
+        { "8,192 samples at 44.1 kHz", 44100.0, 8192, 8192 },
+        { "512 samples at 48 kHz", 48000.0, 512, 512 },
+        { "a shorter block than announced", 96000.0, 1024, 100 },
+        { "a longer block than announced, split inside", 22050.0, 512, 20000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        vantorelli::test::HostedProcessor host;
+        host.prepare (c.rate, c.announced);
+
+        juce::AudioBuffer<float> buffer (2, c.delivered);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int n = 0; n < c.delivered; ++n)
+                buffer.setSample (channel, n, 0.5f * std::sin (0.05f * (float) n));
+        host.process (buffer);
+
+        const auto expectedMs = (float) (1000.0 * c.delivered / c.rate);
+        EXPECT_NEAR (host->getLastBlockDurationMs(), expectedMs, expectedMs * 1.0e-6f);
+    }
+}
+
+// A host running 8,192-sample blocks at 44.1 kHz through the real processor: both meters show
+// its values all the way to the next block, and only let go two blocks after the last one.
+TEST (EditorMeters, MetersOfARealProcessorHoldBetweenLongBlocks)
+{
+    vantorelli::test::ManualClock clock;
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 8192;
+    constexpr double blockMs = 1000.0 * blockSize / rate;
+
+    vantorelli::test::HostedProcessor host;
+    host.prepare (rate, blockSize);
+    auto& processor = *host;
+    GRLedBar gr (processor);
+    PeakLedBar peak (processor);
+    for (LedMeter* meter : { static_cast<LedMeter*> (&gr), static_cast<LedMeter*> (&peak) })
+    {
+        meter->stopTimer(); // ticked by hand, with the clock
+        meter->setSize (48, 272);
+    }
+
+    // A loud sine the clipper reduces: both meters have something to show.
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto playBlock = [&]
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int n = 0; n < blockSize; ++n)
+                buffer.setSample (channel, n, 2.0f * std::sin (0.05f * (float) n));
+        host.process (buffer);
+    };
+    const auto tick = [&]
+    {
+        clock.advance (LedMeter::tickMs);
+        gr.advance();
+        peak.advance();
+    };
+
+    playBlock();
+    ASSERT_LT (processor.getGainReductionDb (0), -1.0f);
+
+    // Three seconds: a block whenever its time has come, the meters ticking every 16 ms.
+    double elapsedMs = 0.0, lastBlockMs = 0.0;
+    for (int n = 0; n < 188; ++n, elapsedMs += LedMeter::tickMs)
+    {
+        if (elapsedMs >= lastBlockMs + blockMs)
+        {
+            lastBlockMs += blockMs;
+            playBlock();
+        }
+
+        tick();
+        ASSERT_FLOAT_EQ (peak.getDisplayedDb (0), processor.getPeakDb (0)) << elapsedMs - lastBlockMs << " ms after a block";
+        ASSERT_LE (gr.getDisplayedDb (0), processor.getGainReductionDb (0) + GRLedBar::defaultReleaseDbPerTick)
+            << elapsedMs - lastBlockMs << " ms after a block";
+    }
+
+    // The host stops: the values hold until two blocks have gone by without one, then go.
+    const auto heldPeak = peak.getDisplayedDb (0);
+    for (; elapsedMs + LedMeter::tickMs < lastBlockMs + 2.0 * blockMs; elapsedMs += LedMeter::tickMs)
+    {
+        tick();
+        ASSERT_FLOAT_EQ (peak.getDisplayedDb (0), heldPeak) << elapsedMs - lastBlockMs << " ms after the last block";
+    }
+
+    for (int n = 0; n < 3; ++n)
+        tick();
+    EXPECT_LT (peak.getDisplayedDb (0), heldPeak) << "falling";
+    EXPECT_GT (gr.getDisplayedDb (0), processor.getGainReductionDb (0)) << "releasing";
 }
 } // namespace

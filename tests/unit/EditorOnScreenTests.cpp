@@ -632,3 +632,83 @@ TEST_F (OnScreenEditor, AWindowShownAgainTakesTheFocusButLeavesTyping)
     editor->removeOverlay (overlayPtr);
 }
 } // namespace
+
+#include "tests/unit/XWindowWatch.h"
+
+namespace
+{
+// A host hides the window ours sits in and shows it again, through the X server: the editor
+// asks the server whether its window can be seen, and takes the keyboard back when it returns;
+// a text field of ours that was being typed in gets it back instead.
+TEST_F (OnScreenEditor, AWindowUnmappedAndMappedAgainOnTheServerTakesTheFocusBack)
+{
+    XWindowWatch server (editor->getWindowHandle());
+    ASSERT_TRUE (server.isAvailable());
+
+    // Waits for the toolkit to act on what the server sent, waking it on each tick: events its
+    // own round trips read in wait for the next one to arrive.
+    int lastWake = clock.ticks;
+    const auto awaitHandled = [&] (std::function<bool()> done)
+    {
+        return await ([&]
+        {
+            if (clock.ticks != lastWake)
+            {
+                lastWake = clock.ticks;
+                server.wakeOwner();
+            }
+            return done();
+        });
+    };
+
+    // Every event the server has sent the window is handled once the probe's marker is painted.
+    auto& gr = Access::grMeter (*editor);
+    MarkedPaintProbe probe ({ gr.getX() + 1, gr.getY() + 1, 1, gr.getHeight() - 2 });
+    editor->addAndMakeVisible (probe);
+    probe.setBounds (editor->getLocalBounds());
+    const auto handleEverythingSent = [&] { return probe.awaitEverythingSentHandled (server, awaitHandled); };
+
+    const auto hideAndShowAgain = [&] (juce::Component& focused)
+    {
+        // Unmapped, the window loses the server's focus, and the toolkit's with it; the editor's
+        // timer runs while it is away.
+        server.unmap();
+        ASSERT_TRUE (awaitHandled ([&] { return ! editor->hasKeyboardFocus (true); }));
+        editor->timerCallback();
+
+        const auto focusInsBefore = server.update().focusIns;
+        server.map();
+        ASSERT_TRUE (awaitHandled ([&] { return focused.hasKeyboardFocus (false) && server.update().focusIns > focusInsBefore; }))
+            << "the focus is taken back once the window is on the screen again";
+        ASSERT_TRUE (handleEverythingSent());
+        EXPECT_TRUE (focused.hasKeyboardFocus (false)) << "and kept once the toolkit has seen the server's focus-in";
+        EXPECT_TRUE (editor->getPeer()->isFocused());
+    };
+
+    // The focus-in of the window's first showing.
+    ASSERT_TRUE (handleEverythingSent());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        hideAndShowAgain (*editor);
+    }
+
+    // The preset-name dialog, its field being typed in.
+    int result = -1;
+    NvxDialog::askPresetName (editor.get(), "Save preset", "Name", "Kick", [&result] (int r, juce::String) { result = r; });
+    auto* dialog = topDialog<NvxDialog::PresetNameContent> (*editor);
+    ASSERT_NE (dialog, nullptr);
+    auto& field = dialog->textEditor;
+    ASSERT_TRUE (await ([&] { return field.hasKeyboardFocus (false); }));
+    key ("x");
+    ASSERT_TRUE (await ([&] { return field.getText() == "x"; })) << "typed over the selected name";
+
+    hideAndShowAgain (field);
+    key ("y");
+    EXPECT_TRUE (await ([&] { return field.getText() == "xy"; })) << "typing goes on where it was";
+
+    click (dialog->cancelButton);
+    EXPECT_TRUE (await ([&] { return result == 0; }));
+}
+} // namespace

@@ -3,6 +3,7 @@
 #include "tests/unit/EditorTestAccess.h"
 #include "tests/unit/UiDialogTestSupport.h"
 #include "tests/unit/UiTestSupport.h"
+#include "tests/unit/XWindowWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -469,13 +470,18 @@ TEST_F (EditorFixture, BypassVeilStaysUnderPanelsAndOverlaysAfterEveryRefresh)
         EXPECT_GT (veilAt, indexOf (&Access::drive (e)));
         EXPECT_GT (veilAt, indexOf (&Access::peakMeter (e)));
 
+        // Braced: the gtest macros end in an if/else of their own.
         for (auto* c : { &Access::extraPanel (e), &Access::infoPanel (e), &Access::developerPage (e) })
             if (c->isVisible())
+            {
                 EXPECT_LT (veilAt, indexOf (c)) << c->getName();
+            }
 
         for (auto* c : { Access::presetBrowser (e), Access::stateMenu (e), Access::currentOverlay (e) })
             if (c != nullptr)
+            {
                 EXPECT_LT (veilAt, indexOf (c));
+            }
 
         if (Access::currentOverlay (e) != nullptr)
         {
@@ -656,33 +662,37 @@ namespace
 TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
 {
     vantorelli::test::ignoreXErrors();
-    open();
-    // Prepared before the window shows, so the default preset it loads has settled too.
+    // The default preset is in and the processor prepared before the window opens, so neither
+    // changes anything on screen later.
+    processor->loadDefaultPresetIfNeeded();
     processor->prepareToPlay (48000.0, 512);
+    open();
+    auto& gr = Access::grMeter (*editor);
+    auto& peak = Access::peakMeter (*editor);
 
-    // Counts paints, and notes any that reach outside the two meters.
-    struct PaintProbe : juce::Component
+    // Counts paints and notes any that reach outside the two meters. Its markers lie in the gain
+    // reduction meter's margin, beside the LEDs.
+    vantorelli::test::MarkedPaintProbe probe ({ gr.getX() + 1, gr.getY() + 1, 1, gr.getHeight() - 2 });
+    bool outsideMeters = false;
+    probe.onPaint = [&outsideMeters] (juce::Graphics& g)
     {
-        int paints = 0;
-        bool outsideMeters = false;
-        void paint (juce::Graphics& g) override
-        {
-            ++paints;
-            for (auto r : { juce::Rectangle<int> (0, 0, 752, 120), juce::Rectangle<int> (0, 400, 752, 80),
-                            juce::Rectangle<int> (0, 0, 52, 480), juce::Rectangle<int> (108, 0, 536, 480),
-                            juce::Rectangle<int> (700, 0, 52, 480) })
-                outsideMeters = outsideMeters || g.clipRegionIntersects (r);
-        }
-    } probe;
-    probe.setInterceptsMouseClicks (false, false);
+        for (auto r : { juce::Rectangle<int> (0, 0, 752, 120), juce::Rectangle<int> (0, 400, 752, 80),
+                        juce::Rectangle<int> (0, 0, 52, 480), juce::Rectangle<int> (108, 0, 536, 480),
+                        juce::Rectangle<int> (700, 0, 52, 480) })
+            outsideMeters = outsideMeters || g.clipRegionIntersects (r);
+    };
     editor->addAndMakeVisible (probe);
     probe.setBounds (editor->getLocalBounds());
 
+    // The X server's side of the window, watched from before it is mapped.
     editor->addToDesktop (0);
+    vantorelli::test::XWindowWatch server (editor->getWindowHandle());
+    ASSERT_TRUE (server.isAvailable());
     editor->setVisible (true);
 
     // Time here is counted in 16 ms timer ticks, not read from the wall clock: a slow machine
     // (or a sanitizer) runs fewer ticks a second, and the window's own timers slow down alike.
+    // Each tick also wakes the toolkit for whatever the server sent.
     struct TickCounter : juce::Timer
     {
         int ticks = 0;
@@ -690,32 +700,27 @@ TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
         ~TickCounter() override { stopTimer(); }
         void timerCallback() override { ++ticks; }
     } clock;
+    int lastWake = 0;
     const auto pumpTicks = [&] (int ticks, std::function<bool()> done)
     {
         const auto end = clock.ticks + ticks;
-        return vantorelli::test::pumpMessagesUntil ([&] { return done() || clock.ticks >= end; }, 600000) && done();
+        return vantorelli::test::pumpMessagesUntil ([&]
+        {
+            if (clock.ticks != lastWake)
+            {
+                lastWake = clock.ticks;
+                server.wakeOwner();
+            }
+            return done() || clock.ticks >= end;
+        }, 600000) && done();
     };
 
-    // The window settles: it takes the focus once on screen (when no other window holds it),
-    // loads its default preset, and the meters fall asleep a few of their own ticks later; then
-    // nothing paints for 30 ticks.
-    auto& gr = Access::grMeter (*editor);
-    auto& peak = Access::peakMeter (*editor);
-    int paintsSeen = -1, quietSince = 0;
+    // On screen, the server maps the window, exposes all of it, and hands it the focus it takes.
     ASSERT_TRUE (pumpTicks (3000, [&]
     {
-        if (probe.paints != paintsSeen)
-        {
-            paintsSeen = probe.paints;
-            quietSince = clock.ticks;
-        }
-        return gr.isAsleep() && peak.isAsleep() && clock.ticks - quietSince >= 30;
+        const auto& seen = server.update();
+        return seen.maps > 0 && seen.exposures > 0 && seen.focusIns > 0;
     }));
-
-    probe.paints = 0;
-    probe.outsideMeters = false;
-    pumpTicks (30, [] { return false; });
-    EXPECT_EQ (probe.paints, 0);
 
     juce::AudioBuffer<float> audio (2, 512);
     juce::MidiBuffer midi;
@@ -727,19 +732,49 @@ TEST_F (EditorFixture, AnIdleWindowPaintsNothingUntilMeterValuesArrive)
                 audio.setSample (c, i, level * std::sin (0.05f * (float) i));
         processor->processBlock (audio, midi);
     };
-    play (6);
 
-    EXPECT_TRUE (pumpTicks (20, [&] { return ! peak.isAsleep(); }));
-    EXPECT_TRUE (pumpTicks (20, [&] { return probe.paints > 0; }));
-
-    // Moving meters repaint their own LEDs and nothing else of the window.
-    for (int n = 0; n < 40; ++n)
+    // Other windows on the display (tests running beside this one) may cross this window or take
+    // the focus while it is measured; the server then asks for paints of its own, and the
+    // measurement is made again.
+    for (int attempt = 0;; ++attempt)
     {
-        play (n);
-        vantorelli::test::pumpMessages (10);
+        ASSERT_LT (attempt, 10) << "the window system never left the window alone";
+
+        // Settled: every event the server sent is handled, the editor has nothing pending and
+        // both meters have fallen asleep.
+        const auto seenBefore = server.update();
+        ASSERT_TRUE (probe.awaitEverythingSentHandled (server, [&] (std::function<bool()> handled)
+        {
+            return pumpTicks (3000, [&] { return handled() && gr.isAsleep() && peak.isAsleep() && ! Access::poller (*editor).isPending(); });
+        }));
+
+        probe.paints = 0;
+        outsideMeters = false;
+        pumpTicks (30, [] { return false; });
+        const auto idlePaints = probe.paints;
+
+        play (6);
+        const bool woke = pumpTicks (20, [&] { return ! peak.isAsleep(); });
+        const bool painted = pumpTicks (20, [&] { return probe.paints > 0; });
+
+        // Moving meters repaint their own LEDs and nothing else of the window. Each block is
+        // followed by two of the meters' 16 ms ticks, so a meter tick reads every block.
+        for (int n = 0; n < 40; ++n)
+        {
+            play (n);
+            pumpTicks (2, [] { return false; });
+        }
+
+        if (! server.update().sameAs (seenBefore))
+            continue;
+
+        EXPECT_EQ (idlePaints, 0);
+        EXPECT_TRUE (woke);
+        EXPECT_TRUE (painted);
+        EXPECT_GT (probe.paints, 5);
+        EXPECT_FALSE (outsideMeters);
+        break;
     }
-    EXPECT_GT (probe.paints, 5);
-    EXPECT_FALSE (probe.outsideMeters);
 
     editor->removeFromDesktop();
     processor->releaseResources();
