@@ -28,10 +28,11 @@ public:
     {
         const auto start = sequence.load (std::memory_order_relaxed) + 1;
         sequence.store (start, std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_release); // the odd value is seen before any field
-        generationField.store (generation, std::memory_order_relaxed);
-        requestIdField.store (requestId, std::memory_order_relaxed);
-        latencyField.store (latencySamples, std::memory_order_relaxed);
+        // Release stores keep the odd value ahead of every field: a reader that sees a new field
+        // also sees the sequence moved. No fences, so ThreadSanitizer follows it too.
+        generationField.store (generation, std::memory_order_release);
+        requestIdField.store (requestId, std::memory_order_release);
+        latencyField.store (latencySamples, std::memory_order_release);
         sequence.store (start + 1, std::memory_order_release);
     }
 
@@ -43,10 +44,10 @@ public:
             return false;
 
         Snapshot s;
-        s.generation = generationField.load (std::memory_order_relaxed);
-        s.requestId = requestIdField.load (std::memory_order_relaxed);
-        s.latencySamples = latencyField.load (std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_acquire); // the fields are read before the check
+        // Acquire loads keep the fields ahead of the second look at the sequence.
+        s.generation = generationField.load (std::memory_order_acquire);
+        s.requestId = requestIdField.load (std::memory_order_acquire);
+        s.latencySamples = latencyField.load (std::memory_order_acquire);
         if (sequence.load (std::memory_order_relaxed) != before)
             return false;
 

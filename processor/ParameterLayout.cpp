@@ -43,17 +43,17 @@ namespace
     private:
         juce::AudioProcessorParameter& parameter() noexcept { return *this; }
 
-        float legalValue (float value) const noexcept
+        float legalValue (float sent) const noexcept
         {
-            if (std::isnan (value))
+            if (std::isnan (sent))
                 return lastSound.load (std::memory_order_relaxed);
 
-            value = juce::jlimit (0.0f, 1.0f, value);
+            const auto clamped = juce::jlimit (0.0f, 1.0f, sent);
 
             if constexpr (std::is_same_v<Changed, bool>)
-                return value >= 0.5f ? 1.0f : 0.0f; // as juce::AudioParameterBool::get reads it
+                return clamped >= 0.5f ? 1.0f : 0.0f; // as juce::AudioParameterBool::get reads it
 
-            return value;
+            return clamped;
         }
 
         std::atomic<float> lastSound;

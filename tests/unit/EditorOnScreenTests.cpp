@@ -500,8 +500,12 @@ TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
 
             // The ring is on the focused button and on no other.
             for (auto* child : host->dialogContent->getChildren())
+            {
                 if (auto* button = dynamic_cast<BarButton*> (child))
+                {
                     EXPECT_EQ (button->focusRingShown, button == expected) << button->getButtonText() << " after Tab " << tab;
+                }
+            }
         }
 
         ASSERT_TRUE (fakeKey (editor->getWindowHandle(), c.key));
@@ -527,7 +531,9 @@ TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
         }
 
         if (c.text != nullptr)
+        {
             EXPECT_EQ (answer->text, juce::String (c.text));
+        }
 
         // One a fault left open is closed, so the next case starts alone.
         if (hostRef != nullptr && ! hostRef->isHiding())
