@@ -81,31 +81,66 @@ namespace
         return juce::String::fromUTF8 (text, static_cast<int> (size));
     }
 
-    bool repeatsAnAttribute (const juce::XmlElement& xml)
+    // Calls visit (element, names) for the element and every one below it, with the names of its
+    // attributes in order, until a call returns true. JUCE keeps an element's attributes in a list
+    // that its getters by index walk from the head, so a loop over them takes steps that grow with
+    // the square of their number; here each name is read from the head of a copy and taken off.
+    template <typename Visit>
+    bool visitAttributeNames (juce::XmlElement& element, juce::XmlElement& copy, Visit& visit)
     {
-        std::unordered_set<juce::String> names;
-        for (int i = 0; i < xml.getNumAttributes(); ++i)
-            if (! names.insert (xml.getAttributeName (i)).second)
+        juce::StringArray names;
+        for (auto name = copy.getAttributeName (0); name.isNotEmpty(); name = copy.getAttributeName (0))
+        {
+            names.add (name);
+            copy.removeAttribute (name);
+        }
+
+        if (visit (element, names))
+            return true;
+
+        auto* copyChild = copy.getFirstChildElement();
+        for (auto* child : element.getChildIterator())
+        {
+            if (visitAttributeNames (*child, *copyChild, visit))
                 return true;
 
-        for (auto* child : xml.getChildIterator())
-            if (repeatsAnAttribute (*child))
-                return true;
+            copyChild = copyChild->getNextElement();
+        }
 
         return false;
     }
 
+    template <typename Visit>
+    bool visitAttributeNames (juce::XmlElement& xml, Visit&& visit)
+    {
+        juce::XmlElement copy (xml);
+        return visitAttributeNames (xml, copy, visit);
+    }
+
+    bool repeatsAnAttribute (juce::XmlElement& xml)
+    {
+        return visitAttributeNames (xml, [] (juce::XmlElement&, const juce::StringArray& names)
+        {
+            std::unordered_set<juce::String> seen;
+            for (const auto& name : names)
+                if (! seen.insert (name).second)
+                    return true;
+
+            return false;
+        });
+    }
+
+    // Removing one walks the list as far as it; the plug-in's own documents hold none.
     void removeEncodedAttributes (juce::XmlElement& xml)
     {
-        for (int i = xml.getNumAttributes(); --i >= 0;)
+        visitAttributeNames (xml, [] (juce::XmlElement& element, const juce::StringArray& names)
         {
-            const auto name = xml.getAttributeName (i);
-            if (name.startsWith ("base64:"))
-                xml.removeAttribute (name);
-        }
+            for (const auto& name : names)
+                if (name.startsWith ("base64:"))
+                    element.removeAttribute (name);
 
-        for (auto* child : xml.getChildIterator())
-            removeEncodedAttributes (*child);
+            return false;
+        });
     }
 } // namespace
 

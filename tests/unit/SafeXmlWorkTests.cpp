@@ -2,7 +2,8 @@
 // attribute value once per character reference, so a document shaped for it makes the work grow
 // with the square of its size. What the reader allocates while reading a document of twice the
 // size may only be about twice as much, and never far beyond the document itself, under any load
-// or sanitiser.
+// or sanitiser. Its checks of attribute names are counted in the steps JUCE's getters take along
+// an element's attribute list.
 
 #include "platform/SafeXml.h"
 #include "tests/unit/AllocationCounter.h"
@@ -79,6 +80,150 @@ TEST_P (SafeXmlWorkTest, WorkGrowsWithTheDocumentNotItsSquare)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SafeXmlWorkTest, ::testing::ValuesIn (workCases),
+                          [] (const auto& testInfo) { return hostile::testNameFrom (testInfo.param.name); });
+
+//==============================================================================
+// JUCE keeps an element's attributes in a list that its getters by position (and its removal by
+// name) walk from the head. This program is linked with them wrapped (tests/CMakeLists.txt):
+// while a counter is alive on the thread, each call adds the entries it passes.
+namespace
+{
+thread_local long long* attributeSteps = nullptr;
+
+class ScopedAttributeStepCounter
+{
+public:
+    ScopedAttributeStepCounter() { attributeSteps = &steps; }
+    ~ScopedAttributeStepCounter() { attributeSteps = nullptr; }
+    ScopedAttributeStepCounter (const ScopedAttributeStepCounter&) = delete;
+    ScopedAttributeStepCounter& operator= (const ScopedAttributeStepCounter&) = delete;
+
+    long long getSteps() const { return steps; }
+
+private:
+    long long steps = 0;
+};
+
+void countAttributeSteps (long long steps)
+{
+    if (attributeSteps != nullptr)
+        *attributeSteps += steps;
+}
+} // namespace
+
+// The getters' own definitions, under the names the linker gives them, and the wrappers it puts
+// in their place. A member function's object comes first, as the platform's calling convention has it.
+extern "C"
+{
+int __real__ZNK4juce10XmlElement16getNumAttributesEv (const juce::XmlElement*);
+const juce::String& __real__ZNK4juce10XmlElement16getAttributeNameEi (const juce::XmlElement*, int);
+const juce::String& __real__ZNK4juce10XmlElement17getAttributeValueEi (const juce::XmlElement*, int);
+void __real__ZN4juce10XmlElement15removeAttributeERKNS_10IdentifierE (juce::XmlElement*, const juce::Identifier&);
+
+int __wrap__ZNK4juce10XmlElement16getNumAttributesEv (const juce::XmlElement* xml)
+{
+    const auto count = __real__ZNK4juce10XmlElement16getNumAttributesEv (xml);
+    countAttributeSteps (count);
+    return count;
+}
+
+const juce::String& __wrap__ZNK4juce10XmlElement16getAttributeNameEi (const juce::XmlElement* xml, int index)
+{
+    countAttributeSteps (index + 1);
+    return __real__ZNK4juce10XmlElement16getAttributeNameEi (xml, index);
+}
+
+const juce::String& __wrap__ZNK4juce10XmlElement17getAttributeValueEi (const juce::XmlElement* xml, int index)
+{
+    countAttributeSteps (index + 1);
+    return __real__ZNK4juce10XmlElement17getAttributeValueEi (xml, index);
+}
+
+// Passes the entries up to the first of that name, or all of them; counted on a copy taken off
+// from its head unless the first is the one.
+void __wrap__ZN4juce10XmlElement15removeAttributeERKNS_10IdentifierE (juce::XmlElement* xml, const juce::Identifier& name)
+{
+    if (attributeSteps != nullptr)
+    {
+        ++*attributeSteps;
+        if (__real__ZNK4juce10XmlElement16getAttributeNameEi (xml, 0) != name.toString())
+        {
+            juce::XmlElement copy (*xml);
+            for (;;)
+            {
+                const auto first = __real__ZNK4juce10XmlElement16getAttributeNameEi (&copy, 0);
+                if (first.isEmpty() || first == name.toString())
+                    break;
+                __real__ZN4juce10XmlElement15removeAttributeERKNS_10IdentifierE (&copy, first);
+                ++*attributeSteps;
+            }
+        }
+    }
+
+    __real__ZN4juce10XmlElement15removeAttributeERKNS_10IdentifierE (xml, name);
+}
+}
+
+namespace
+{
+struct AttributeCase
+{
+    const char* name;
+    juce::String (*document) (int scale); // scale 1 or 2; both within the caps
+    bool accepted;
+};
+
+void PrintTo (const AttributeCase& c, std::ostream* os) { *os << c.name; }
+
+juce::String chunkWithRootAttributes (int count, const juce::String& more = {})
+{
+    return "<VantorelliState" + hostile::numberedAttributes ("a", count) + more + "><STATE_A>AAAA</STATE_A></VantorelliState>";
+}
+
+const AttributeCase attributeCases[] {
+    { "attributes on the root", [] (int scale) { return chunkWithRootAttributes (5000 * scale); }, true },
+    { "attributes spread over elements",
+      [] (int scale) { return "<VANTORELLIParams>" + hostile::repeated ("<PARAM" + hostile::numberedAttributes ("a", 100) + "/>", 50 * scale) + "</VANTORELLIParams>"; },
+      true },
+    { "an attribute repeated after many", [] (int scale) { return chunkWithRootAttributes (5000 * scale, " a0=\"y\""); }, false },
+    { "encoded attributes after many",
+      [] (int scale) { return chunkWithRootAttributes (5000 * scale, hostile::numberedAttributes ("base64:e", 4, "4.AAAAAA")); },
+      true },
+};
+
+class SafeXmlAttributeWorkTest : public ::testing::TestWithParam<AttributeCase>
+{
+};
+
+// Steps along attribute lists while the document is read and turned into a value tree.
+long long attributeStepsReading (const juce::MemoryBlock& blob, bool& accepted)
+{
+    const ScopedAttributeStepCounter counter;
+    const auto xml = vantorelli::parseBinaryXml (blob);
+    accepted = xml != nullptr && vantorelli::treeFromXml (*xml).isValid();
+    return counter.getSteps();
+}
+} // namespace
+
+TEST_P (SafeXmlAttributeWorkTest, StepsGrowWithTheAttributesNotTheirSquare)
+{
+    const auto& c = GetParam();
+    const auto small = hostile::binaryXmlOf (c.document (1));
+    const auto large = hostile::binaryXmlOf (c.document (2));
+
+    bool smallAccepted = false, largeAccepted = false;
+    const auto smallSteps = attributeStepsReading (small, smallAccepted);
+    const auto largeSteps = attributeStepsReading (large, largeAccepted);
+
+    EXPECT_EQ (smallAccepted, c.accepted);
+    EXPECT_EQ (largeAccepted, c.accepted);
+    EXPECT_GT (smallSteps, 0) << "the getters are not wrapped";
+    EXPECT_LT (static_cast<double> (largeSteps), 2.5 * static_cast<double> (smallSteps)) << smallSteps << " then " << largeSteps;
+    // An attribute is at least ' a="x"': a few steps each.
+    EXPECT_LT (largeSteps, static_cast<long long> (large.getSize())) << largeSteps;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SafeXmlAttributeWorkTest, ::testing::ValuesIn (attributeCases),
                           [] (const auto& testInfo) { return hostile::testNameFrom (testInfo.param.name); });
 
 // The largest root the writer makes: four keys of the longest length, every byte written as the
