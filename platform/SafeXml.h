@@ -30,7 +30,7 @@ inline constexpr int maxXmlReferenceCount = 10 * 1024;
 
 // Most work JUCE's reader may spend on references inside attribute values. It copies the value
 // read so far for every reference, so a reference costs as much as the distance back to the
-// quote that may have opened its value; this caps the sum of those distances. The writer's
+// quote that opened its value; this caps the sum of those distances. The writer's
 // largest state needs under 64 M; a reference at the end of a 2 MB value costs 2 M on its own.
 inline constexpr juce::int64 maxXmlReferenceWork = juce::int64 { 64 } * 1024 * 1024;
 

@@ -5,9 +5,12 @@
 // or sanitiser. Its checks of attribute names are counted in the steps JUCE's getters take along
 // an element's attribute list.
 
+#include "editor/PluginEditor.h"
 #include "platform/SafeXml.h"
+#include "tests/support/MessagePump.h"
 #include "tests/unit/AllocationCounter.h"
 #include "tests/unit/HostileStateCases.h"
+#include "tests/unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -48,6 +51,14 @@ const WorkCase workCases[] {
     { "long attribute without references",
       [] (int scale) { return chunkWithRootAttribute (hostile::repeated ("x", 450000 * scale)); },
       true },
+    // JUCE reads an unknown entity's name up to the next ';', past quotes, and adds it to the
+    // value: each "&y\";" leaves the value open while a '"' stands just before the next reference.
+    { "unknown entities that run past quotes",
+      [] (int scale) { return chunkWithRootAttribute ("&" + hostile::repeated ("x", 250000 * scale) + "\";" + hostile::repeated ("&amp;&y\";", 2000 * scale)); },
+      false },
+    { "references in an apostrophe-quoted value full of double quotes",
+      [] (int scale) { return "<a v='" + hostile::repeated ("\"" + hostile::repeated ("z", 100) + "&lt;", 4500 * scale) + "'/>"; },
+      false },
 };
 
 long long bytesAllocatedReading (const juce::MemoryBlock& blob, bool& accepted)
@@ -76,6 +87,7 @@ TEST_P (SafeXmlWorkTest, WorkGrowsWithTheDocumentNotItsSquare)
     EXPECT_EQ (smallAccepted, c.accepted);
     EXPECT_EQ (largeAccepted, c.accepted);
     EXPECT_LT (static_cast<double> (largeBytes), 2.5 * static_cast<double> (smallBytes)) << smallBytes << " then " << largeBytes;
+    EXPECT_LT (smallBytes, 16 * static_cast<long long> (small.getSize())) << smallBytes;
     EXPECT_LT (largeBytes, 16 * static_cast<long long> (large.getSize())) << largeBytes;
 }
 
@@ -227,23 +239,100 @@ INSTANTIATE_TEST_SUITE_P (Table, SafeXmlAttributeWorkTest, ::testing::ValuesIn (
                           [] (const auto& testInfo) { return hostile::testNameFrom (testInfo.param.name); });
 
 // The largest root the writer makes: four keys of the longest length, every byte written as the
-// longest reference, '=' and single quotes left as they are. The reader takes it.
+// longest reference, '=' and apostrophes left as they are, slot A's key and slot B's alike or not.
+// The reader takes it.
 TEST (SafeXmlWork, LargestWrittenKeysAreAccepted)
 {
     constexpr int longestKeyBytes = 2299;
 
-    for (const auto* fill : { "\"", "&", "=", "='" })
+    const auto keyOf = [] (const char* head, const char* fill)
     {
+        const auto headLength = static_cast<int> (std::strlen (head));
+        return head + hostile::repeated (fill, (longestKeyBytes - headLength) / static_cast<int> (std::strlen (fill)));
+    };
+
+    const struct
+    {
+        juce::String a, b;
+    } keys[] { { keyOf ("", "\""), keyOf ("", "\"") }, { keyOf ("", "&"), keyOf ("", "&") },
+               { keyOf ("", "="), keyOf ("", "=") },     { keyOf ("", "='"), keyOf ("", "='") },
+               { keyOf ("'", "&"), keyOf ("", "&") },    { keyOf ("", "&"), keyOf ("'", "&") },
+               { keyOf ("'", "\""), keyOf ("", "\"") } };
+
+    for (const auto& k : keys)
+    {
+        SCOPED_TRACE (k.a.substring (0, 3) + " and " + k.b.substring (0, 3));
+
         juce::XmlElement root ("VantorelliState");
-        const auto key = hostile::repeated (fill, longestKeyBytes / static_cast<int> (std::strlen (fill)));
-        for (const auto* attribute : { "presetAPath", "presetBPath", "presetKeyA", "presetKeyB" })
-            root.setAttribute (attribute, key);
+        root.setAttribute ("presetAPath", k.a);
+        root.setAttribute ("presetBPath", k.b);
+        root.setAttribute ("presetKeyA", k.a);
+        root.setAttribute ("presetKeyB", k.b);
         root.createNewChildElement ("STATE_A")->addTextElement ("AAAA");
 
         juce::MemoryBlock blob;
         juce::AudioProcessor::copyXmlToBinary (root, blob);
         const auto read = vantorelli::parseBinaryXml (blob);
-        ASSERT_NE (read, nullptr) << fill;
-        EXPECT_EQ (read->getStringAttribute ("presetKeyB"), key) << fill;
+        ASSERT_NE (read, nullptr);
+        EXPECT_TRUE (read->getStringAttribute ("presetKeyA") == k.a);
+        EXPECT_TRUE (read->getStringAttribute ("presetKeyB") == k.b);
     }
+}
+
+// The plug-in's own state at the largest it writes, its keys made in a file manager: eight
+// folders and a file of names as long as the file system takes, of ampersands, which the writer
+// writes as references, slot A's opening with an apostrophe, which it leaves as it is. A fresh
+// instance takes the state and writes it back byte for byte.
+TEST (SafeXmlWork, OwnStateWithApostrophesAndAmpersandsInItsKeysReadsBack)
+{
+    ScopedAppDataFolder appData;
+    VantorelliAudioProcessor processor;
+    processor.loadDefaultPresetIfNeeded();
+    auto editor = std::make_unique<VantorelliAudioProcessorEditor> (processor);
+    pumpMessages();
+
+    const auto longestKey = [] (const juce::String& head)
+    {
+        juce::String key = "User";
+        for (int depth = 1; depth < PresetLibrary::maxListingDepth; ++depth)
+            key += "/" + (depth == 1 ? head : juce::String()) + hostile::repeated ("&", 255 - (depth == 1 ? head.length() : 0));
+        return key + "/" + hostile::repeated ("&", 255 - 4);
+    };
+
+    const juce::String keys[] { longestKey ("'"), longestKey ({}) };
+    for (const auto& key : keys)
+    {
+        const auto file = appData.presetsRoot().getChildFile (key + ".nvx");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.appendText (presetXml ({ { "Drive", &key == keys ? "42" : "17" } })));
+        ASSERT_TRUE (processor.presetLibrary->listPresetKeys().contains (key));
+        ASSERT_LE (static_cast<int> (key.getNumBytesAsUTF8()), VantorelliAudioProcessor::maxPresetKeyBytes);
+    }
+
+    processor.switchToStateA();
+    editor->loadPreset (keys[0]);
+    processor.switchToStateB();
+    editor->loadPreset (keys[1]);
+    processor.switchToStateA();
+    pumpMessages();
+    ASSERT_TRUE (processor.getSlotPresetKey (0) == keys[0]) << "slot A's key";
+    ASSERT_TRUE (processor.getSlotPresetKey (1) == keys[1]) << "slot B's key";
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    EXPECT_GT (state.getSize(), 40u * 1024u);
+    EXPECT_NE (vantorelli::parseBinaryXml (state), nullptr);
+
+    VantorelliAudioProcessor fresh;
+    fresh.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_TRUE (fresh.getSlotPresetKey (0) == keys[0]) << "slot A's key is read back";
+    EXPECT_TRUE (fresh.getSlotPresetKey (1) == keys[1]) << "slot B's key is read back";
+    EXPECT_FLOAT_EQ (realValue (fresh.parameters, "Drive"), 42.0f);
+
+    juce::MemoryBlock rewritten;
+    fresh.getStateInformation (rewritten);
+    EXPECT_TRUE (rewritten == state) << "the state read back differs from the state written";
+
+    editor.reset();
+    pumpMessages();
 }
