@@ -313,7 +313,7 @@ namespace
                 return false;
         }
 
-        if (ReferenceWork (text).measure() > maxXmlReferenceWork)
+        if (referenceWorkOf (text) > maxXmlReferenceWork)
             return false;
 
         if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
@@ -410,6 +410,11 @@ namespace
         });
     }
 } // namespace
+
+juce::int64 referenceWorkOf (const juce::String& text)
+{
+    return ReferenceWork (text).measure();
+}
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {

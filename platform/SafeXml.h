@@ -39,6 +39,11 @@ inline constexpr juce::int64 maxXmlReferenceWork = juce::int64 { 64 } * 1024 * 1
 // process-wide string pool, at a cost that grows with it.
 inline constexpr int maxXmlAttributeCount = 10 * 1024;
 
+// What JUCE's reader spends on the character references inside the text's attribute values: the
+// sum of the distances back to the quote that opened each one's value, or more where the text
+// leaves the forms the estimate follows. Counting stops once the sum passes maxXmlReferenceWork.
+juce::int64 referenceWorkOf (const juce::String& text);
+
 // Parses XML text, refusing document type declarations, stray processing instructions, more
 // markup, references or attributes than any of the plug-in's formats holds, and elements that
 // repeat an attribute (JUCE's getters read the first, a value tree keeps the last).

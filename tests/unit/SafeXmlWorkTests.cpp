@@ -16,6 +16,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 
 using namespace vantorelli::test;
 
@@ -93,6 +95,53 @@ TEST_P (SafeXmlWorkTest, WorkGrowsWithTheDocumentNotItsSquare)
 
 INSTANTIATE_TEST_SUITE_P (Table, SafeXmlWorkTest, ::testing::ValuesIn (workCases),
                           [] (const auto& testInfo) { return hostile::testNameFrom (testInfo.param.name); });
+
+// Random documents from pieces that steer JUCE's reader (quotes of both kinds, references known
+// and unknown, unknown ones running past quotes, numeric ones cut short, comments, CDATA, tags,
+// text that JUCE parses as elements, names outside ASCII, runs of plain characters): what the
+// reader allocates while parsing each stays within a few bytes per unit of the estimated reference
+// work and per character. JUCE grows a value by exactly what it appends, so a reference the
+// estimate charged too little for shows as allocation beyond it.
+TEST (SafeXmlWork, ReferenceWorkCoversWhatTheReaderAllocates)
+{
+    const char* const pieces[] { "<a", "<b", " c=\"", " d='", "\"", "'", "&amp;", "&lt;", "&y\";", "&y';", "&#x41", "&#x4g",
+                                 "&#12", "&#1\"234", "&#", "&", ";", "<!--", "-->", ">", "/>", "</a>", "<![CDATA[", "]]>",
+                                 "=", " ", "\n", "e=", "f=\"", "g='", "&<b c=\"", "\xc3\xa9" };
+    std::mt19937 rng (2024);
+    const auto pick = [&rng] (unsigned n) { return static_cast<unsigned> (rng() % n); };
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        std::string document = "<r h=\"";
+        for (auto n = 5 + pick (60); n > 0; --n)
+        {
+            if (pick (4) == 0)
+                document += std::string (1 + pick (20000), 'x');
+            else if (pick (3) == 0)
+                for (auto r = pick (60); r > 0; --r)
+                    document += pick (2) == 0 ? "&amp;" : "&y\";";
+            else
+                document += pieces[pick (static_cast<unsigned> (std::size (pieces)))];
+        }
+
+        const auto text = juce::String::fromUTF8 (document.data(), static_cast<int> (document.size()));
+
+        // JUCE's reader steps past the end of a text that ends inside a hexadecimal reference; the
+        // reader refuses those before JUCE sees them.
+        if (const auto hex = text.lastIndexOfIgnoreCase ("&#x"); hex >= 0 && text.substring (hex + 3).containsOnly ("0123456789abcdefABCDEF"))
+            continue;
+
+        const auto estimate = vantorelli::referenceWorkOf (text);
+        long long bytes = 0;
+        {
+            const ScopedAllocationCounter counter;
+            juce::XmlDocument (text).getDocumentElement();
+            bytes = counter.getBytes();
+        }
+
+        ASSERT_LE (bytes, 3 * estimate + 8 * text.length() + 20000) << "estimated " << estimate << " for " << document.substr (0, 300);
+    }
+}
 
 //==============================================================================
 // JUCE keeps an element's attributes in a list that its getters by position (and its removal by
