@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 namespace vantorelli
 {
@@ -117,52 +118,39 @@ namespace
         void stop() { p = p.findTerminatingNull(); }
 
         // Between tags: JUCE adds what a reference stands for to a stream it grows by doubling, so
-        // references here are not charged.
+        // references here are not charged. Comments, CDATA sections, processing instructions and
+        // end tags are passed over up to their ends, as JUCE passes over them.
         void readText()
         {
-            const auto c = *p;
+            if (*p == '&')
+                return readReference (true);
 
-            if (c == '&')
+            if (*p != '<')
+                return advance();
+
+            static constexpr std::pair<const char*, const char*> passedOver[] {
+                { "<!--", "-->" }, { "<![CDATA[", "]]>" }, { "<?", "?>" }, { "</", ">" }
+            };
+
+            for (const auto& [opener, end] : passedOver)
             {
-                readReference (true);
+                if (skipOpener (opener))
+                {
+                    if (! skipPast (end))
+                        stop();
+                    return;
+                }
             }
-            else if (c != '<')
-            {
-                advance();
-            }
-            else if (skipOpener ("<!--"))
-            {
-                if (! skipPast ("-->"))
-                    stop();
-            }
-            else if (skipOpener ("<![CDATA["))
-            {
-                if (! skipPast ("]]>"))
-                    stop();
-            }
-            else if (skipOpener ("<?"))
-            {
-                if (! skipPast ("?>"))
-                    stop();
-            }
-            else if (skipOpener ("</"))
-            {
-                if (! skipPast (">"))
-                    stop();
-            }
-            else if (isAsciiNameChar (p[1]))
-            {
-                advance();
-                skipName();
-                if (*p >= 128)
-                    loseTrack();
-                else
-                    state = State::tag;
-            }
-            else
-            {
+
+            if (! isAsciiNameChar (p[1]))
+                return loseTrack();
+
+            advance();
+            skipName();
+            if (*p >= 128)
                 loseTrack();
-            }
+            else
+                state = State::tag;
         }
 
         // Inside a start tag, after its name: attributes up to the tag's end.
