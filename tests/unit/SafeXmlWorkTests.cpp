@@ -126,8 +126,8 @@ TEST (SafeXmlWork, ReferenceWorkCoversWhatTheReaderAllocates)
 
         const auto text = juce::String::fromUTF8 (document.data(), static_cast<int> (document.size()));
 
-        // JUCE's reader steps past the end of a text that ends inside a hexadecimal reference; the
-        // reader refuses those before JUCE sees them.
+        // JUCE's reader steps past the end of a text that ends inside a hexadecimal reference;
+        // parseXmlText refuses such a text before JUCE sees it.
         if (const auto hex = text.lastIndexOfIgnoreCase ("&#x"); hex >= 0 && text.substring (hex + 3).containsOnly ("0123456789abcdefABCDEF"))
             continue;
 
