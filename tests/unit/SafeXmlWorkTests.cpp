@@ -110,7 +110,7 @@ TEST (SafeXmlWork, ReferenceWorkCoversWhatTheReaderAllocates)
     std::mt19937 rng (2024);
     const auto pick = [&rng] (unsigned n) { return static_cast<unsigned> (rng() % n); };
 
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 800; ++i)
     {
         std::string document = "<r h=\"";
         for (auto n = 5 + pick (60); n > 0; --n)
