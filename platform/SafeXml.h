@@ -30,7 +30,7 @@ inline constexpr int maxXmlReferenceCount = 10 * 1024;
 
 // Most work JUCE's reader may spend on references inside attribute values. It copies the value
 // read so far for every reference, so a reference costs as much as the distance back to the
-// quote that may have opened its value; this caps the sum of those distances. The writer's
+// quote that opened its value; this caps the sum of those distances. The writer's
 // largest state needs under 64 M; a reference at the end of a 2 MB value costs 2 M on its own.
 inline constexpr juce::int64 maxXmlReferenceWork = juce::int64 { 64 } * 1024 * 1024;
 
@@ -38,6 +38,11 @@ inline constexpr juce::int64 maxXmlReferenceWork = juce::int64 { 64 } * 1024 * 1
 // outside values, and preset keys may hold the rest. Every new attribute name enters JUCE's
 // process-wide string pool, at a cost that grows with it.
 inline constexpr int maxXmlAttributeCount = 10 * 1024;
+
+// What JUCE's reader spends on the character references inside the text's attribute values: the
+// sum of the distances back to the quote that opened each one's value, or more where the text
+// leaves the forms the estimate follows. Counting stops once the sum passes maxXmlReferenceWork.
+juce::int64 referenceWorkOf (const juce::String& text);
 
 // Parses XML text, refusing document type declarations, stray processing instructions, more
 // markup, references or attributes than any of the plug-in's formats holds, and elements that

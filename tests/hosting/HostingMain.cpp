@@ -1,3 +1,5 @@
+#include "tests/support/HostDispatchGuard.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@ int main (int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        const vantorelli::test::HostDispatchGuard guardedDispatches;
         result = RUN_ALL_TESTS();
     }
 

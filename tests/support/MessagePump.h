@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/HangGuard.h"
+
 #include <juce_events/juce_events.h>
 
 #include <memory>
@@ -15,6 +17,18 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace vantorelli::test
 {
+// Longest one dispatch of the message loop may take before the run ends as hung.
+inline constexpr std::chrono::milliseconds dispatchLimit = std::chrono::seconds (20);
+
+// One step of JUCE's loop, under a hang guard. A step runs every message in the queue, those
+// posted meanwhile too, so a message that posts itself again (a control chasing a NaN) keeps the
+// step from returning, and no clock check between steps would ever run.
+inline bool dispatchNextMessage (bool returnIfNoPendingMessages, std::chrono::milliseconds limit = dispatchLimit)
+{
+    const HangGuard guard ("one dispatch of the message loop", limit);
+    return juce::dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages);
+}
+
 // Runs queued messages (posted calls, timers) for about `ms` milliseconds, or until `done`.
 template <typename Predicate>
 bool pumpMessagesUntil (Predicate done, int ms = 1000)
@@ -25,7 +39,7 @@ bool pumpMessagesUntil (Predicate done, int ms = 1000)
         if (done())
             return true;
 
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! dispatchNextMessage (true))
             juce::Thread::sleep (1);
     }
     return done();
@@ -52,7 +66,7 @@ inline bool pumpUntilDelayedCallsRan (int ms)
 inline void runMessageLoopFor (double milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::dispatchNextMessageOnSystemQueue (false);
+    for (auto now = juce::Time::getMillisecondCounterHiRes(); now < end; now = juce::Time::getMillisecondCounterHiRes())
+        dispatchNextMessage (false, dispatchLimit + std::chrono::milliseconds (static_cast<juce::int64> (end - now)));
 }
 } // namespace vantorelli::test

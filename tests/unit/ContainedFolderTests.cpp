@@ -1,5 +1,6 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/ContainedFolder.h"
+#include "tests/support/HangGuard.h"
 #include "tests/unit/HostileStateCases.h"
 #include "tests/unit/TestSupport.h"
 
@@ -94,6 +95,7 @@ TEST (ContainedFolder, TwoWritersAtOnceBothSucceedAndLeaveAWholeFile)
                 ++failures;
     };
 
+    const vantorelli::test::HangGuard writersFinish ("two writers of one file");
     std::thread first (writer, texts[0]);
     std::thread second (writer, texts[1]);
     first.join();

@@ -162,6 +162,9 @@ inline const std::vector<Case>& cases()
           [] { return chunkWithSlot (presetDocument (param ("Drive", "12")), " presetAPath=\"" + repeated ("x", 1500000) + repeated ("&amp;", 2000) + "\""); } },
         { "references spread through a long attribute",
           [] { return chunkWithSlot (presetDocument (param ("Drive", "12")), " presetAPath=\"" + repeated (repeated ("y", 150) + "&#1078;", 9000) + "\""); } },
+        // JUCE reads an unknown entity's name up to the next ';', past quotes: the value stays open.
+        { "unknown entities that hide the quote a value opened with",
+          [] { return chunkWithSlot (presetDocument (param ("Drive", "12")), " presetAPath=\"&" + repeated ("x", 250000) + "\";" + repeated ("&amp;&y\";", 2000) + "\""); } },
         { "NaN value in a slot",
           [] { return chunkWithSlot (presetDocument (param ("Drive", "nan"))); } },
         { "infinite value in a slot",

@@ -1,3 +1,4 @@
+#include "tests/support/HangGuard.h"
 #include "tests/unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,7 @@ TEST (StateConcurrency, SlotsHostStateAndParameterChangesInterleaveSafely)
         --running;
     });
 
+    const HangGuard threadsFinish ("the slot, host and automation threads");
     while (running.load() > 0)
         processor.getPoller().timerCallback();
 

@@ -11,13 +11,36 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace vantorelli::host
 {
+namespace
+{
+    DispatchWatch* dispatchWatch = nullptr;
+
+    bool dispatchNextMessage()
+    {
+        if (dispatchWatch != nullptr)
+            dispatchWatch->dispatchStarts();
+
+        const bool dispatched = juce::dispatchNextMessageOnSystemQueue (true);
+
+        if (dispatchWatch != nullptr)
+            dispatchWatch->dispatchEnded();
+
+        return dispatched;
+    }
+} // namespace
+
+void setDispatchWatch (DispatchWatch* watch) noexcept
+{
+    dispatchWatch = watch;
+}
+
 void dispatchPendingMessages()
 {
     jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
 
     // Bounded, so a plug-in that keeps posting cannot stall the render.
     for (int i = 0; i < 1000; ++i)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! dispatchNextMessage())
             return;
 }
 
