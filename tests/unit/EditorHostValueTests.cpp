@@ -69,7 +69,7 @@ float shownValue (juce::Component& control, const juce::RangedAudioParameter& pa
 // Runs every message that is due now, as a host's loop does before it returns to its own work.
 void runLoopDry()
 {
-    while (juce::dispatchNextMessageOnSystemQueue (true))
+    while (vantorelli::test::dispatchNextMessage (true))
     {
     }
 }
