@@ -75,11 +75,24 @@ bool isBootstrapBlock (const void* p) noexcept
 
 std::atomic<long long> bytesInUse { 0 };
 
+// A sanitizer's runtime measures the blocks of its allocator; while it starts, it hands out blocks
+// of its own that it cannot measure (nor may its malloc_usable_size be called then), and those count
+// nothing coming or going. In a plain build these functions are absent.
+extern "C" int __sanitizer_get_ownership (const volatile void* p) __attribute__ ((weak));
+extern "C" std::size_t __sanitizer_get_allocated_size (const volatile void* p) __attribute__ ((weak));
+
+long long usableSize (void* p) noexcept
+{
+    if (__sanitizer_get_ownership == nullptr || __sanitizer_get_allocated_size == nullptr)
+        return static_cast<long long> (malloc_usable_size (p));
+    return __sanitizer_get_ownership (p) != 0 ? static_cast<long long> (__sanitizer_get_allocated_size (p)) : 0;
+}
+
 // Blocks of the bootstrap arena, never freed, are left out.
 void* noteAllocated (void* p) noexcept
 {
     if (p != nullptr && ! isBootstrapBlock (p))
-        bytesInUse.fetch_add (static_cast<long long> (malloc_usable_size (p)), std::memory_order_relaxed);
+        bytesInUse.fetch_add (usableSize (p), std::memory_order_relaxed);
     return p;
 }
 
@@ -135,7 +148,7 @@ void realFree (void* p) noexcept
 {
     if (p == nullptr || isBootstrapBlock (p))
         return;
-    bytesInUse.fetch_sub (static_cast<long long> (malloc_usable_size (p)), std::memory_order_relaxed);
+    bytesInUse.fetch_sub (usableSize (p), std::memory_order_relaxed);
     real()->free (p);
 }
 
@@ -180,7 +193,7 @@ void* realloc (void* p, std::size_t size) noexcept
     {
         if (const auto* r = real())
         {
-            const auto before = p != nullptr ? static_cast<long long> (malloc_usable_size (p)) : 0;
+            const auto before = p != nullptr ? usableSize (p) : 0;
             void* moved = r->realloc (p, size);
             // A failed realloc keeps the block; a realloc to 0 bytes may free it and return null.
             if (moved != nullptr || size == 0)
