@@ -75,17 +75,24 @@ bool isBootstrapBlock (const void* p) noexcept
 
 std::atomic<long long> bytesInUse { 0 };
 
-// A sanitizer's runtime measures the blocks of its allocator; while it starts, it hands out blocks
-// of its own that it cannot measure (nor may its malloc_usable_size be called then), and those count
-// nothing coming or going. In a plain build these functions are absent.
+// A sanitizer's runtime measures the blocks of its allocator, but only once it has started: while it
+// starts it allocates through these functions before it can answer questions about a block. It has
+// started when the executable's own initialisation runs; the blocks from before count nothing. Some
+// of its blocks are not its allocator's (those of its start-up pool) and count nothing either. In a
+// plain build these functions are absent and C's library measures every block.
 extern "C" int __sanitizer_get_ownership (const volatile void* p) __attribute__ ((weak));
 extern "C" std::size_t __sanitizer_get_allocated_size (const volatile void* p) __attribute__ ((weak));
+
+std::atomic<bool> sanitizerStarted { false };
+__attribute__ ((constructor)) void noteSanitizerStarted() { sanitizerStarted.store (true); }
 
 long long usableSize (void* p) noexcept
 {
     if (__sanitizer_get_ownership == nullptr || __sanitizer_get_allocated_size == nullptr)
         return static_cast<long long> (malloc_usable_size (p));
-    return __sanitizer_get_ownership (p) != 0 ? static_cast<long long> (__sanitizer_get_allocated_size (p)) : 0;
+    if (! sanitizerStarted.load (std::memory_order_relaxed) || __sanitizer_get_ownership (p) == 0)
+        return 0;
+    return static_cast<long long> (__sanitizer_get_allocated_size (p));
 }
 
 // Blocks of the bootstrap arena, never freed, are left out.
