@@ -77,9 +77,9 @@ std::atomic<long long> bytesInUse { 0 };
 
 // A sanitizer's runtime measures the blocks of its allocator, but only once it has started: while it
 // starts it allocates through these functions before it can answer questions about a block. It has
-// started when the executable's own initialisation runs; the blocks from before count nothing. Some
-// of its blocks are not its allocator's (those of its start-up pool) and count nothing either. In a
-// plain build these functions are absent and C's library measures every block.
+// started when the executable's own initialisation runs; blocks from before are not counted in (the
+// few of them freed later are counted out). Blocks of its start-up pool are not its allocator's and
+// count nothing. In a plain build these functions are absent and C's library measures every block.
 extern "C" int __sanitizer_get_ownership (const volatile void* p) __attribute__ ((weak));
 extern "C" std::size_t __sanitizer_get_allocated_size (const volatile void* p) __attribute__ ((weak));
 
