@@ -40,3 +40,12 @@ juce_add_binary_data(VantorelliResources
     SOURCES ${VANTORELLI_RESOURCE_FILES})
 
 set_target_properties(VantorelliResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# JUCE's generator command depends only on the list of inputs it writes at configure time, so an
+# edited preset, image or typeface would leave the compiled-in bytes stale. The files themselves
+# become dependencies of the one command that writes every generated source (added to its first
+# output, the first source JUCE gives the target).
+get_target_property(vantorelli_resource_sources VantorelliResources SOURCES)
+list(GET vantorelli_resource_sources 0 vantorelli_resource_first_output)
+add_custom_command(OUTPUT "${vantorelli_resource_first_output}" APPEND
+    DEPENDS ${VANTORELLI_RESOURCE_FILES})

@@ -1,10 +1,9 @@
 #include "tests/hosting/HostingSupport.h"
 #include "tests/support/BareXServer.h"
+#include "tests/unit/AllocationCounter.h"
 
 #include "tools/render/host/MessagePump.h"
 #include "tools/render/host/ParameterAssignment.h"
-
-#include <malloc.h>
 
 #include <atomic>
 #include <thread>
@@ -98,11 +97,6 @@ void openLiveAndClose (juce::AudioPluginInstance& plugin, int liveMs, bool resiz
     host::pumpMessagesFor (200);
 }
 
-size_t heapInUse()
-{
-    return mallinfo2().uordblks;
-}
-
 TEST (HostedEditor, WindowOpensWhileAudioAndAutomationRunAndClosesWithoutLeaking)
 {
     auto loaded = loadBuiltPlugin();
@@ -119,16 +113,19 @@ TEST (HostedEditor, WindowOpensWhileAudioAndAutomationRunAndClosesWithoutLeaking
         openLiveAndClose (plugin, 1000, true);
         EXPECT_GT (audio.getBlocks(), 50);
 
-        // A closed window must leave nothing behind: the heap after ten more windows is what it
-        // was after two, give or take the allocator's slack. Any window left behind holds at
-        // least its own 1.4 MB copy of the scaled background, so leaking even one of the ten
-        // shows; leaking each one would show ten times over.
+        // A closed window must leave nothing behind: the heap in use after ten more windows is
+        // what it was after two, give or take what the audio thread holds at the moment. Any
+        // window left behind holds at least its own 1.4 MB copy of the scaled background, so
+        // leaking even one of the ten shows; leaking each one would show ten times over. The
+        // heap is counted by the test's own allocation functions, which every block of the
+        // process passes through, so the check sees the same under the sanitizers, whose
+        // allocators the C library's statistics know nothing of.
         openLiveAndClose (plugin, 200, false);
-        const auto afterSecond = heapInUse();
+        const auto afterSecond = getHeapBytesInUse();
         constexpr int moreWindows = 10;
         for (int i = 0; i < moreWindows; ++i)
             openLiveAndClose (plugin, 200, false);
-        const auto growth = (double) heapInUse() - (double) afterSecond;
+        const auto growth = (double) (getHeapBytesInUse() - afterSecond);
 
         EXPECT_LT (growth, 1.0 * 1024.0 * 1024.0) << "heap grew by " << growth << " bytes over " << moreWindows << " windows";
     }

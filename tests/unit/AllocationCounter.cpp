@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <new>
 #include <sched.h>
 
@@ -16,6 +17,8 @@
 // library, or a sanitizer's runtime, which must see every block), and operator new/delete go to the
 // same malloc family, so whatever is allocated reaches the allocator that frees it. The hosting tests
 // export the replacements, so a plug-in loaded into the process allocates through them as well.
+// Across all threads they also keep the bytes in use, as the real allocator measures its blocks, so
+// a test sees the heap's growth the same way whether C's library or a sanitizer's runtime serves it.
 namespace
 {
 thread_local int activeCounters = 0;
@@ -70,6 +73,36 @@ bool isBootstrapBlock (const void* p) noexcept
     return c >= bootstrapArena && c < bootstrapArena + sizeof (bootstrapArena);
 }
 
+std::atomic<long long> bytesInUse { 0 };
+
+// A sanitizer's runtime measures the blocks of its allocator, but only once it has started: while it
+// starts it allocates through these functions before it can answer questions about a block. It has
+// started when the executable's own initialisation runs; blocks from before are not counted in (the
+// few of them freed later are counted out). Blocks of its start-up pool are not its allocator's and
+// count nothing. In a plain build these functions are absent and C's library measures every block.
+extern "C" int __sanitizer_get_ownership (const volatile void* p) __attribute__ ((weak));
+extern "C" std::size_t __sanitizer_get_allocated_size (const volatile void* p) __attribute__ ((weak));
+
+std::atomic<bool> sanitizerStarted { false };
+__attribute__ ((constructor)) void noteSanitizerStarted() { sanitizerStarted.store (true); }
+
+long long usableSize (void* p) noexcept
+{
+    if (__sanitizer_get_ownership == nullptr || __sanitizer_get_allocated_size == nullptr)
+        return static_cast<long long> (malloc_usable_size (p));
+    if (! sanitizerStarted.load (std::memory_order_relaxed) || __sanitizer_get_ownership (p) == 0)
+        return 0;
+    return static_cast<long long> (__sanitizer_get_allocated_size (p));
+}
+
+// Blocks of the bootstrap arena, never freed, are left out.
+void* noteAllocated (void* p) noexcept
+{
+    if (p != nullptr && ! isBootstrapBlock (p))
+        bytesInUse.fetch_add (usableSize (p), std::memory_order_relaxed);
+    return p;
+}
+
 template <typename Function>
 void findNext (Function& function, const char* name) noexcept
 {
@@ -106,7 +139,7 @@ const RealAllocator* real() noexcept
 void* realMalloc (std::size_t size) noexcept
 {
     const auto* r = real();
-    return r != nullptr ? r->malloc (size) : bootstrapAllocate (size);
+    return r != nullptr ? noteAllocated (r->malloc (size)) : bootstrapAllocate (size);
 }
 
 void* realAlignedMalloc (std::size_t alignment, std::size_t size) noexcept
@@ -115,13 +148,14 @@ void* realAlignedMalloc (std::size_t alignment, std::size_t size) noexcept
     if (r == nullptr)
         return alignment <= alignof (std::max_align_t) ? bootstrapAllocate (size) : nullptr;
     void* p = nullptr;
-    return r->posix_memalign (&p, std::max (alignment, sizeof (void*)), size) == 0 ? p : nullptr;
+    return r->posix_memalign (&p, std::max (alignment, sizeof (void*)), size) == 0 ? noteAllocated (p) : nullptr;
 }
 
 void realFree (void* p) noexcept
 {
     if (p == nullptr || isBootstrapBlock (p))
         return;
+    bytesInUse.fetch_sub (usableSize (p), std::memory_order_relaxed);
     real()->free (p);
 }
 
@@ -154,7 +188,7 @@ void* calloc (std::size_t numElements, std::size_t size) noexcept
     VANTORELLI_COUNT_ALLOCATION (numElements * size);
     const auto* r = real();
     if (r != nullptr)
-        return r->calloc (numElements, size);
+        return noteAllocated (r->calloc (numElements, size));
     // The arena is zeroed and never reused.
     return size != 0 && numElements > sizeof (bootstrapArena) / size ? nullptr : bootstrapAllocate (numElements * size);
 }
@@ -165,7 +199,14 @@ void* realloc (void* p, std::size_t size) noexcept
     if (! isBootstrapBlock (p))
     {
         if (const auto* r = real())
-            return r->realloc (p, size);
+        {
+            const auto before = p != nullptr ? usableSize (p) : 0;
+            void* moved = r->realloc (p, size);
+            // A failed realloc keeps the block; a realloc to 0 bytes may free it and return null.
+            if (moved != nullptr || size == 0)
+                bytesInUse.fetch_sub (before, std::memory_order_relaxed);
+            return noteAllocated (moved);
+        }
     }
     // A bootstrap block's size is not kept; copying up to the arena's end covers it.
     void* moved = realMalloc (size);
@@ -178,21 +219,26 @@ void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
     const auto* r = real();
-    return r != nullptr ? r->aligned_alloc (alignment, size) : realAlignedMalloc (alignment, size);
+    return r != nullptr ? noteAllocated (r->aligned_alloc (alignment, size)) : realAlignedMalloc (alignment, size);
 }
 
 void* memalign (std::size_t alignment, std::size_t size) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
     const auto* r = real();
-    return r != nullptr ? r->memalign (alignment, size) : realAlignedMalloc (alignment, size);
+    return r != nullptr ? noteAllocated (r->memalign (alignment, size)) : realAlignedMalloc (alignment, size);
 }
 
 int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
     if (const auto* r = real())
-        return r->posix_memalign (result, alignment, size);
+    {
+        const auto error = r->posix_memalign (result, alignment, size);
+        if (error == 0)
+            noteAllocated (*result);
+        return error;
+    }
     if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
         return EINVAL;
     void* p = realAlignedMalloc (alignment, size);
@@ -232,6 +278,11 @@ long ScopedAllocationCounter::getCount() const noexcept
 long long ScopedAllocationCounter::getBytes() const noexcept
 {
     return allocatedBytes;
+}
+
+long long getHeapBytesInUse() noexcept
+{
+    return bytesInUse.load (std::memory_order_relaxed);
 }
 
 long ScopedAllocationCounter::countCallers (bool (*predicate) (const void* returnAddress)) const noexcept

@@ -19,4 +19,9 @@ public:
     // predicate. The first 256 calls are recorded; any beyond them count as matching.
     long countCallers (bool (*predicate) (const void* returnAddress)) const noexcept;
 };
+
+// Bytes of the blocks in use in the whole process, all threads and loaded libraries: each block's
+// usable size as the allocator behind the counting functions reports it, one measure whether that
+// allocator is C's library or a sanitizer's.
+long long getHeapBytesInUse() noexcept;
 } // namespace vantorelli::test

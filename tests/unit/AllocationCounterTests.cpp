@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <memory>
 #include <new>
+#include <vector>
 
 // The replacement allocation functions count, and hand every block to the allocator the process
 // really has: under a sanitizer that is the sanitizer's, which must own every block to check it.
@@ -35,9 +36,9 @@ struct Block
 
 void releaseWithFree (void* p) { std::free (p); }
 
-TEST (AllocationCounter, EveryKindOfBlockIsCountedAlignedAndFromTheProcessAllocator)
+const std::vector<Block>& everyKindOfBlock()
 {
-    const Block blocks[] = {
+    static const std::vector<Block> blocks {
         { "malloc", alignof (std::max_align_t), [] { return std::malloc (24); }, releaseWithFree },
         { "calloc", alignof (std::max_align_t), [] { return std::calloc (3, 8); }, releaseWithFree },
         { "realloc", alignof (std::max_align_t), [] { return std::realloc (nullptr, 40); }, releaseWithFree },
@@ -57,8 +58,12 @@ TEST (AllocationCounter, EveryKindOfBlockIsCountedAlignedAndFromTheProcessAlloca
         { "over-aligned nothrow new", alignof (OverAligned), [] { return static_cast<void*> (new (std::nothrow) OverAligned()); },
           [] (void* p) { delete static_cast<OverAligned*> (p); } },
     };
+    return blocks;
+}
 
-    for (const auto& block : blocks)
+TEST (AllocationCounter, EveryKindOfBlockIsCountedAlignedAndFromTheProcessAllocator)
+{
+    for (const auto& block : everyKindOfBlock())
     {
         SCOPED_TRACE (block.kind);
         void* p = nullptr;
@@ -75,6 +80,28 @@ TEST (AllocationCounter, EveryKindOfBlockIsCountedAlignedAndFromTheProcessAlloca
         EXPECT_NE (__sanitizer_get_ownership (p), 0);
 #endif
         block.release (p);
+    }
+}
+
+// The heap in use follows every way of taking and giving back a block, a realloc that moves one
+// included, by the size the process's allocator gives the block.
+TEST (AllocationCounter, HeapInUseRisesByEveryBlockAndFallsBackWhenItIsReleased)
+{
+    auto blocks = everyKindOfBlock();
+    blocks.push_back ({ "realloc moving a block", alignof (std::max_align_t),
+                        [] { return std::realloc (std::malloc (24), 1 << 20); }, releaseWithFree });
+
+    for (const auto& block : blocks)
+    {
+        SCOPED_TRACE (block.kind);
+        const auto before = getHeapBytesInUse();
+        void* p = block.allocate();
+        const auto taken = getHeapBytesInUse() - before;
+        ASSERT_NE (p, nullptr);
+        const auto size = static_cast<long long> (malloc_usable_size (p));
+        block.release (p);
+        EXPECT_EQ (taken, size);
+        EXPECT_EQ (getHeapBytesInUse(), before);
     }
 }
 
