@@ -326,6 +326,15 @@ ReadResult ContainedFolder::readFile (const juce::String& name, size_t maxBytes,
     if (fd < 0 || ! isPlainName (name))
         return ReadResult::failed;
 
+    // Anything but a plain file is refused before it is opened: opening a pipe or a device can
+    // wake whoever waits at its other end. The opened file is checked again, since the name can
+    // change hands between the two steps.
+    struct stat info {};
+    if (fstatat (fd, name.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return ReadResult::failed;
+    if (! S_ISREG (info.st_mode))
+        return ReadResult::notARegularFile;
+
     const int file = openat (fd, name.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (file < 0)
         return errno == ELOOP ? ReadResult::notARegularFile : ReadResult::failed;

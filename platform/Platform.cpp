@@ -248,6 +248,14 @@ ReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::Memor
 
     CloseHandle (handle);
    #else
+    // As in ContainedFolder::readFile: a pipe or a device is refused without being opened, and
+    // what was opened is checked again.
+    struct stat info {};
+    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return ReadResult::failed;
+    if (! S_ISREG (info.st_mode))
+        return ReadResult::notARegularFile;
+
     const int fd = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return ReadResult::failed;
