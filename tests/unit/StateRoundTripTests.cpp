@@ -33,12 +33,11 @@ constexpr Script scripts[] {
     { "Hangul", 0xac00, 0xd7a3 }, { "Emoji", 0x1f600, 0x1f64f },
 };
 
+// Made in one allocation: appended a character at a time, JUCE grows a string by four bytes a
+// step, so a key of 600,000 characters would be copied over 100,000 times.
 juce::String repeatedChar (juce::juce_wchar c, int count)
 {
-    juce::String text;
-    for (int i = 0; i < count; ++i)
-        text += juce::String::charToString (c);
-    return text;
+    return juce::String::repeatedString (juce::String::charToString (c), count);
 }
 
 // The state a fresh instance writes after restoring the given one.
