@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VantorelliAudioProcessor : public juce::AudioProcessor,
@@ -204,6 +205,11 @@ private:
     // unknown attributes dropped), or an invalid tree when the slot is refused.
     juce::ValueTree sanitisedSlotTree (juce::XmlElement& xml);
     bool applyBlobCore (const juce::MemoryBlock& blob);
+    // Makes a parameter tree the parameter state, each value reading back as the tree holds it.
+    void replaceParameterState (const juce::ValueTree& tree);
+    // The tracked parameters in which a slot differs from its baseline; none when its stored
+    // state cannot be read.
+    std::optional<std::uint32_t> dirtyMaskOfSlot (size_t slot);
     void switchToSlot (int target);
     void captureBothSlots();
     void initialiseSlotsAtConstruction();

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // A/B slots, their preset keys and baselines, and the dirty tracking against those baselines.
 
@@ -13,6 +16,7 @@ namespace
 {
 const juce::Identifier paramType { "PARAM" };
 const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
 const juce::Identifier isStateAProperty { "isStateA" };
 const char* const bypassId = "Bypass";
 
@@ -32,6 +36,43 @@ vantorelli::baseline::Values liveTrackedValues (const juce::AudioProcessorValueT
             values[i] = p->getValue();
 
     return values;
+}
+
+// A stored real value reaches its parameter as a normalised one, and the state reads the
+// parameter back through the normalised range again: along a curved range that round trip can
+// end a float step away from the value stored. Returns a normalised value that reads back as
+// exactly `real`: the plain conversion, else one within a few float steps of it.
+std::optional<float> normalisedReadingBackAs (const juce::RangedAudioParameter& p, float real)
+{
+    const auto readsBack = [&p, real] (float normalised)
+    {
+        return p.convertFrom0to1 (p.convertTo0to1 (p.convertFrom0to1 (normalised))) == real;
+    };
+
+    const auto plain = p.convertTo0to1 (real);
+    if (readsBack (plain))
+        return plain;
+
+    auto below = plain, above = plain;
+    for (int step = 0; step < 8; ++step)
+    {
+        below = std::nextafter (below, 0.0f);
+        above = std::nextafter (above, 1.0f);
+
+        if (readsBack (below))
+            return below;
+        if (readsBack (above))
+            return above;
+    }
+
+    return std::nullopt;
+}
+
+// The normalised value a parameter holds once a state that gives it `real` has been applied.
+float normalisedHeldFor (const juce::RangedAudioParameter& p, float real)
+{
+    const auto set = normalisedReadingBackAs (p, real).value_or (p.convertTo0to1 (real));
+    return p.convertTo0to1 (p.convertFrom0to1 (set));
 }
 } // namespace
 
@@ -145,9 +186,32 @@ bool VantorelliAudioProcessor::applyBlobCore (const juce::MemoryBlock& blob)
     stripSlotOnlyProperties (tree);
     carryLiveBypassIntoState (live, tree, bypassId);
 
-    parameters.replaceState (tree);
+    replaceParameterState (tree);
     clearQuietWindow();
     return true;
+}
+
+void VantorelliAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
+{
+    // Read first: the replacement writes the parameters' values back into the tree.
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> stored;
+    for (const auto& child : tree)
+        if (child.hasType (paramType))
+            if (auto* p = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (child.getProperty (idProperty).toString())))
+                stored.emplace_back (p, static_cast<float> (child.getProperty (valueProperty)));
+
+    parameters.replaceState (tree);
+
+    // A value the plain conversion moved is set again through one that reads back as stored,
+    // so a state applied here is written out as it came in.
+    for (const auto& [p, real] : stored)
+    {
+        if (parameters.getRawParameterValue (p->getParameterID())->load() == real)
+            continue;
+
+        if (const auto normalised = normalisedReadingBackAs (*p, real))
+            p->setValueNotifyingHost (*normalised);
+    }
 }
 
 bool VantorelliAudioProcessor::applySlotState (const juce::MemoryBlock& blob)
@@ -199,6 +263,11 @@ void VantorelliAudioProcessor::switchToSlot (int target)
     isStateA.store (toA);
     slotsInitialised = true;
     clearQuietWindow();
+
+    // The slot comes in with the live Bypass, which may have moved since it was left; its
+    // modified mark is worked out now rather than on a parameter change that may not come.
+    recomputeLiveDirtyMask();
+
     bumpStateChangeCounter();
     notifyHostOfStateChange();
 }
@@ -250,7 +319,7 @@ bool VantorelliAudioProcessor::resetSlotToDefault (int slot)
     captureSlotState (blob);
     const auto baseline = encodeBaselineBlob (parameters);
 
-    parameters.replaceState (held);
+    replaceParameterState (held);
     clearQuietWindow();
 
     // A default that did not load must not be reported as loaded, nor give the slot its key.
@@ -480,9 +549,13 @@ void VantorelliAudioProcessor::setSlotPresetAndBaseline (int slot, const juce::S
                 clamped[i] = juce::jlimit (0.0f, 1.0f, values[i]);
 
         setSlotBaselineBlob (s, vantorelli::baseline::encode (clamped));
-        // Only "some parameter differs" travels with a copy, not which one.
-        slotDirtyMask[static_cast<size_t> (s)].store (dirty ? 1u : 0u);
-        flag = dirty;
+
+        // Which parameters differ does not travel with a copy: the slot's state and its new
+        // baseline tell, as they tell an instance that reads them back. The copied flag stands
+        // only when the slot's state cannot be read.
+        const auto mask = dirtyMaskOfSlot (static_cast<size_t> (s)).value_or (dirty ? 1u : 0u);
+        slotDirtyMask[static_cast<size_t> (s)].store (mask);
+        flag = mask != 0;
     }
     else
     {
@@ -595,17 +668,48 @@ void VantorelliAudioProcessor::parameterChanged (const juce::String& parameterID
     poller.setPending();
 }
 
+std::optional<std::uint32_t> VantorelliAudioProcessor::dirtyMaskOfSlot (size_t slot)
+{
+    const juce::ScopedLock sl (stateLock);
+
+    // The other slot is compared as its state sets the parameters once it is live; the Bypass
+    // switch is the live one in either slot.
+    juce::ValueTree stored;
+    if (isStateA.load() != (slot == 0))
+    {
+        juce::MemoryBlock blob;
+        {
+            const vantorelli::ScopedSlotSpinLock spin (slotStateSpinLock);
+            blob = slotState[slot];
+        }
+
+        stored = parseSlotBlob (blob);
+        if (! stored.isValid())
+            return std::nullopt;
+    }
+
+    std::uint32_t bits = 0;
+    for (size_t i = 0; i < trackedIds.size(); ++i)
+    {
+        auto* parameter = parameters.getParameter (trackedIds[i]);
+        if (parameter == nullptr)
+            continue;
+
+        auto value = parameter->getValue();
+        if (const auto param = stored.getChildWithProperty (idProperty, trackedIds[i]); param.isValid())
+            value = normalisedHeldFor (*parameter, static_cast<float> (param.getProperty (valueProperty)));
+
+        if (! parameterValuesMatch (trackedIds[i], value, slotBaselineValues[slot][i].load (std::memory_order_relaxed)))
+            bits |= std::uint32_t { 1 } << i;
+    }
+
+    return bits;
+}
+
 void VantorelliAudioProcessor::recomputeLiveDirtyMask()
 {
     const juce::ScopedLock sl (stateLock);
 
     const auto s = isStateA.load() ? 0u : 1u;
-    std::uint32_t bits = 0;
-
-    for (size_t i = 0; i < trackedIds.size(); ++i)
-        if (auto* parameter = parameters.getParameter (trackedIds[i]))
-            if (! parameterValuesMatch (trackedIds[i], parameter->getValue(), slotBaselineValues[s][i].load (std::memory_order_relaxed)))
-                bits |= std::uint32_t { 1 } << i;
-
-    setSlotDirtyMask (static_cast<int> (s), bits);
+    setSlotDirtyMask (static_cast<int> (s), dirtyMaskOfSlot (s).value_or (0u));
 }

@@ -1,19 +1,27 @@
 // Whatever the plug-in writes, it reads back identically. Random runs of what a user does
 // (saving presets with names of any script and length the save dialog takes, in User
-// sub-folders, loading them, A/B switches and copies, copy and paste, knob moves), then the host
-// state into a fresh instance and out again: the same bytes. Beside them, a table of the keys
-// that stress the chunk reader most.
+// sub-folders, loading them, A/B switches and copies, copy and paste, knob moves) while the host
+// sends values to the open window, then the host state into a fresh instance and out again: the
+// same bytes, and each slot marked modified as before. Beside them, a table of the keys that
+// stress the chunk reader most.
 
 #include "editor/PluginEditor.h"
 #include "processor/PresetSaving.h"
 #include "platform/SafeXml.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/MessagePump.h"
+#include "tests/unit/HostValueCases.h"
 #include "tests/unit/StateTestSupport.h"
 #include "ui/dialog/DialogContents.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <random>
+#include <vector>
 
 using namespace vantorelli::test;
 
@@ -33,12 +41,11 @@ constexpr Script scripts[] {
     { "Hangul", 0xac00, 0xd7a3 }, { "Emoji", 0x1f600, 0x1f64f },
 };
 
+// Made in one allocation: appended a character at a time, JUCE grows a string by four bytes a
+// step, so a key of 600,000 characters would be copied over 100,000 times.
 juce::String repeatedChar (juce::juce_wchar c, int count)
 {
-    juce::String text;
-    for (int i = 0; i < count; ++i)
-        text += juce::String::charToString (c);
-    return text;
+    return juce::String::repeatedString (juce::String::charToString (c), count);
 }
 
 // The state a fresh instance writes after restoring the given one.
@@ -49,6 +56,48 @@ juce::MemoryBlock rewrittenByFreshInstance (const juce::MemoryBlock& state)
     juce::MemoryBlock rewritten;
     fresh.getStateInformation (rewritten);
     return rewritten;
+}
+
+// Runs the message loop until the processor's poller has nothing left to do: the dirty masks
+// it recomputes are then the ones a window shows.
+void settle (VantorelliAudioProcessor& p)
+{
+    const HangGuard guard ("settling the processor's poller", std::chrono::seconds (120));
+    pumpMessagesUntil ([&p] { return ! p.getPoller().isPending(); }, 600000);
+}
+
+std::array<std::uint32_t, 2> dirtyMasks (const VantorelliAudioProcessor& p)
+{
+    return { p.getSlotDirtyMask (0), p.getSlotDirtyMask (1) };
+}
+
+// The project saved with the window open, once the window shows what was done, then reopened in
+// a fresh instance: the state it writes at once and once it has settled is the state saved, byte
+// for byte, and each slot is marked modified exactly as before.
+void expectSavedStateReopensAsShown (VantorelliAudioProcessor& processor)
+{
+    settle (processor);
+    const auto shown = dirtyMasks (processor);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    VantorelliAudioProcessor fresh;
+    fresh.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    juce::MemoryBlock rewritten;
+    fresh.getStateInformation (rewritten);
+    EXPECT_TRUE (rewritten == state) << "the state read back differs from the state written";
+
+    settle (fresh);
+
+    const auto reshown = dirtyMasks (fresh);
+    for (size_t slot = 0; slot < 2; ++slot)
+        EXPECT_EQ (reshown[slot], shown[slot]) << "modified mask of slot " << slot << " after reopening";
+
+    juce::MemoryBlock settled;
+    fresh.getStateInformation (settled);
+    EXPECT_TRUE (settled == state) << "the reopened state, once settled, differs from the state written";
 }
 
 class StateRoundTripTest : public ::testing::Test
@@ -127,14 +176,12 @@ public:
     // One action; returns a description for the failure message.
     juce::String step()
     {
-        switch (pick (8))
+        switch (pick (12))
         {
             case 0:
             case 1: return save();
             case 2: return loadListed();
-            case 3:
-                processor.isStateALive() ? processor.switchToStateB() : processor.switchToStateA();
-                return "switch";
+            case 3: return switchSlots();
             case 4:
             {
                 const auto from = pick (2);
@@ -153,17 +200,93 @@ public:
                 editor.pasteStateFromClipboard (slot);
                 return "paste into " + juce::String (slot);
             }
-            default:
+            case 7:
             {
                 auto* parameter = processor.getParameters()[pick (processor.getParameters().size())];
                 const auto value = std::uniform_real_distribution<float> (0.0f, 1.0f) (rng);
                 parameter->setValueNotifyingHost (value);
                 return "move " + parameter->getName (64) + " to " + juce::String (value);
             }
+            case 8:
+            case 9: return sendHostValue (*processor.getParameters()[pick (processor.getParameters().size())]);
+            case 10:
+            {
+                const auto from = pick (2), to = pick (2);
+                editor.copyStateToClipboard (from);
+                editor.pasteStateFromClipboard (to);
+                return "copy " + juce::String (from) + " to the clipboard, paste into " + juce::String (to);
+            }
+            default:
+            {
+                // The host moves Bypass, the window shows it, then the user switches slots.
+                const auto sent = sendHostValue (*processor.parameters.getParameter ("Bypass"));
+                settle (processor);
+                return sent + ", " + switchSlots();
+            }
         }
     }
 
 private:
+    juce::String switchSlots()
+    {
+        processor.isStateALive() ? processor.switchToStateB() : processor.switchToStateA();
+        return "switch";
+    }
+
+    // A value as a host sends it to a parameter while the window is open: anywhere in the range,
+    // at its ends, between the steps of a switch or a choice, or one of the table's values from
+    // outside the range; through the edit controller (clamped, and only when it differs from
+    // the parameter's value) or as automation (as it comes).
+    juce::String sendHostValue (juce::AudioProcessorParameter& parameter)
+    {
+        const auto steps = parameter.getNumSteps();
+        const bool stepped = dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr
+                             || dynamic_cast<juce::AudioParameterChoice*> (&parameter) != nullptr;
+
+        float value = 0.0f;
+        switch (pick (4))
+        {
+            case 0: value = uniform (0.0f, 1.0f); break;
+            case 1: value = static_cast<float> (pick (2)); break;
+            case 2:
+                value = stepped ? (static_cast<float> (pick (steps - 1)) + uniform (0.01f, 0.99f)) / static_cast<float> (steps - 1)
+                                : uniform (0.0f, 1.0f);
+                break;
+            default:
+            {
+                const auto cases = valuesSentWhileTheWindowIsOpen();
+                value = cases[static_cast<size_t> (pick (static_cast<int> (cases.size())))].sent;
+                break;
+            }
+        }
+
+        const auto what = parameter.getName (64) + " " + juce::String (value, 9);
+        if (pick (2) == 0)
+        {
+            parameter.setValueNotifyingHost (value);
+            return "automate " + what;
+        }
+
+        const auto clamped = juce::jlimit (0.0f, 1.0f, value);
+        if (parameter.getValue() != clamped)
+            parameter.setValueNotifyingHost (clamped);
+        return "host sets " + what;
+    }
+
+    // The host value table, less the values an open window cannot take yet: NaN and the
+    // infinities still reach its controls unmended (a NaN keeps a slider's value re-posting
+    // itself). Once the parameters hand their listeners only mended values, every case belongs here.
+    static std::vector<HostValueCase> valuesSentWhileTheWindowIsOpen()
+    {
+        std::vector<HostValueCase> cases;
+        for (const auto& c : hostValueCases)
+            if (std::isfinite (c.sent))
+                cases.push_back (c);
+        return cases;
+    }
+
+    float uniform (float low, float high) { return std::uniform_real_distribution<float> (low, high) (rng); }
+
     juce::String save()
     {
         // The dialog refuses what the sanitiser refuses; such a name saves nothing.
@@ -216,26 +339,55 @@ private:
 };
 } // namespace
 
+// Each sequence starts from a fresh instance with its window open, the factory presets alone and
+// the slot clipboard holding its first slot, so any one can be run again alone. After each
+// action the project is saved and reopened. Seeds 1 to 24 run here;
+// VANTORELLI_ROUND_TRIP_SEEDS=<first>:<count> runs others.
 TEST_F (StateRoundTripTest, RandomUserActionsGiveAStateThatReadsBackByteForByte)
 {
-    constexpr int runs = 40;
-    constexpr int actionsPerRun = 16;
-
-    for (std::uint32_t seed = 1; seed <= runs; ++seed)
+    std::uint32_t firstSeed = 1, runs = 24;
+    if (const char* seeds = std::getenv ("VANTORELLI_ROUND_TRIP_SEEDS"))
     {
-        UserActions actions (seed * 7919u, processor, *editor);
+        const juce::String text (seeds);
+        firstSeed = static_cast<std::uint32_t> (text.upToFirstOccurrenceOf (":", false, false).getLargeIntValue());
+        runs = static_cast<std::uint32_t> (text.fromFirstOccurrenceOf (":", false, false).getLargeIntValue());
+        ASSERT_GT (runs, 0u) << "VANTORELLI_ROUND_TRIP_SEEDS takes <first>:<count>, not " << seeds;
+    }
+
+    constexpr int actionsPerRun = 16;
+    const auto& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    juce::StringArray failedSeeds;
+
+    for (auto seed = firstSeed; seed < firstSeed + runs; ++seed)
+    {
+        const HangGuard guard ("round-trip sequence " + std::to_string (seed), std::chrono::seconds (300));
+        appData.presetsRoot().getChildFile ("User").deleteRecursively();
+
+        VantorelliAudioProcessor instance;
+        instance.loadDefaultPresetIfNeeded();
+        auto window = std::make_unique<VantorelliAudioProcessorEditor> (instance);
+        ASSERT_TRUE (window->copyStateToClipboard (0));
+
+        const auto failuresBefore = result.total_part_count();
+        UserActions actions (seed * 7919u, instance, *window);
         juce::StringArray done;
 
-        for (int i = 0; i < actionsPerRun; ++i)
+        for (int i = 0; i < actionsPerRun && result.total_part_count() == failuresBefore; ++i)
         {
             done.add (actions.step());
-            pumpMessages (1);
+            SCOPED_TRACE ("seed " + std::to_string (seed) + ": " + done.joinIntoString (" | ").toStdString());
+            expectSavedStateReopensAsShown (instance);
         }
 
-        expectRoundTrip ("seed " + std::to_string (seed) + ": " + done.joinIntoString (" | ").toStdString());
-        if (HasFailure())
-            return;
+        if (result.total_part_count() != failuresBefore)
+            failedSeeds.add (juce::String (seed));
+
+        window.reset();
+        pumpMessages (1);
     }
+
+    EXPECT_TRUE (failedSeeds.isEmpty()) << failedSeeds.size() << " of " << runs << " sequences failed, seeds "
+                                        << failedSeeds.joinIntoString (" ");
 }
 
 // Every length the save dialog takes, in each script, in User and in a sub-folder of names as

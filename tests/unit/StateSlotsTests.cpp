@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vantorelli;
@@ -105,7 +106,7 @@ TEST_F (SlotsTest, CopyClampsIndicesAndCarriesKeyBaselineAndDirtyState)
     EXPECT_FLOAT_EQ (storedValue (1, "Drive"), 30.0f);
     EXPECT_EQ (processor.getSlotPresetKey (1), "Factory/Kick Clip");
     EXPECT_TRUE (processor.isSlotDirty (1));
-    EXPECT_EQ (processor.getSlotDirtyMask (1), 1u);
+    EXPECT_EQ (processor.getSlotDirtyMask (1), 1u << 3);
     EXPECT_EQ (baselineValues (1), baselineValues (0));
 }
 
@@ -209,10 +210,11 @@ TEST_F (SlotsTest, KeyAndBaselineSetTogether)
 {
     appData.presetsRoot().getChildFile ("User/Foo.nvx").replaceWithText (presetXml ({}));
 
-    std::vector<float> values (14, 0.25f);
+    auto values = baselineValues (1);
+    values[3] = normalised ("Drive", 25.0f);
     processor.setSlotPresetAndBaseline (1, "User\\Foo.NVX", true, true, values);
     EXPECT_EQ (processor.getSlotPresetKey (1), "User/Foo");
-    EXPECT_EQ (processor.getSlotDirtyMask (1), 1u);
+    EXPECT_EQ (processor.getSlotDirtyMask (1), 1u << 3);
     EXPECT_TRUE (processor.isSlotDirty (1));
     EXPECT_EQ (baselineValues (1), values);
 
@@ -222,6 +224,131 @@ TEST_F (SlotsTest, KeyAndBaselineSetTogether)
     EXPECT_FALSE (processor.isSlotDirty (1));
     EXPECT_FALSE (processor.slotHasBaseline (1));
     EXPECT_EQ (baselineValues (1), std::vector<float> (14, 0.0f));
+}
+
+// A copy or a paste brings a baseline and the copied slot's flag, not which parameters differ:
+// the slot is marked by what its own state and the new baseline say, in either slot, with the
+// live Bypass (which it takes when live), whatever the flag claims.
+TEST_F (SlotsTest, CopiedBaselinesMarkTheParametersThatDiffer)
+{
+    // A holds Drive 60 and Input 3 dB, B Drive 10; each slot's own values as its baseline.
+    setRealValue (params(), "Drive", 60.0f);
+    setRealValue (params(), "Input", 3.0f);
+    processor.captureSlotBaseline (0);
+    processor.switchToStateB();
+    setRealValue (params(), "Drive", 10.0f);
+    processor.captureSlotBaseline (1);
+    processor.switchToStateA();
+    const std::vector<float> own[] { baselineValues (0), baselineValues (1) };
+
+    const auto withEntry = [] (std::vector<float> values, size_t index, float value)
+    {
+        values[index] = value;
+        return values;
+    };
+
+    for (int slot : { 0, 1 })
+    {
+        SCOPED_TRACE (slot == 0 ? "the live slot" : "the other slot");
+        const auto& values = own[slot];
+
+        const struct
+        {
+            const char* name;
+            std::vector<float> baseline;
+            bool copiedFlag;
+            std::uint32_t mask;
+        } cases[] {
+            { "its own values, flagged modified", values, true, 0u },
+            { "another Drive, flagged clean", withEntry (values, 3, normalised ("Drive", 35.0f)), false, 1u << 3 },
+            { "another Drive and Input", withEntry (withEntry (values, 3, 0.9f), 0, 0.1f), true, (1u << 3) | 1u },
+            { "Bypass on where the live one is off", withEntry (values, 13, 1.0f), false, 1u << 13 },
+        };
+
+        for (const auto& c : cases)
+        {
+            processor.setSlotPresetAndBaseline (slot, "Factory/Default", c.copiedFlag, true, c.baseline);
+            EXPECT_EQ (processor.getSlotDirtyMask (slot), c.mask) << c.name;
+            EXPECT_EQ (processor.isSlotDirty (slot), c.mask != 0) << c.name;
+        }
+    }
+}
+
+// Both slots hold the same state, so switching moves no parameter: a Bypass the host changed in
+// the meantime must still mark (and unmark) the slot switched to, as a reopened project would.
+TEST_F (SlotsTest, ASlotSwitchedToIsMarkedAgainstTheLiveBypass)
+{
+    setRealValue (params(), "Bypass", 1.0f);
+    ASSERT_EQ (processor.getSlotDirtyMask (0), 1u << 13);
+
+    processor.switchToStateB();
+    EXPECT_EQ (processor.getSlotDirtyMask (1), 1u << 13);
+    EXPECT_TRUE (processor.isSlotDirty (1));
+
+    setRealValue (params(), "Bypass", 0.0f);
+    ASSERT_EQ (processor.getSlotDirtyMask (1), 0u);
+    ASSERT_EQ (processor.getSlotDirtyMask (0), 1u << 13) << "A was left with the Bypass on";
+
+    processor.switchToStateA();
+    EXPECT_EQ (processor.getSlotDirtyMask (0), 0u);
+    EXPECT_FALSE (processor.isSlotDirty (0));
+}
+
+// A value on a curved range, set by the host, is stored as a real value; a plain conversion back
+// through the normalised range can land a float step away from it. Such values, found by that
+// plain conversion, read back as stored whichever way the state comes back to the parameters.
+TEST_F (SlotsTest, CurvedRangeValuesReadBackAsStored)
+{
+    std::vector<std::pair<juce::String, float>> moved;
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* p = dynamic_cast<juce::AudioParameterFloat*> (parameter);
+        if (p == nullptr)
+            continue;
+
+        const auto stored = [p] (float normalised) { return p->convertFrom0to1 (p->convertTo0to1 (p->convertFrom0to1 (normalised))); };
+        int found = 0;
+        for (int i = 0; i <= 65536 && found < 2; ++i)
+        {
+            const auto sent = static_cast<float> (i) / 65536.0f;
+            const auto real = stored (sent);
+            if (stored (p->convertTo0to1 (real)) != real)
+            {
+                moved.emplace_back (p->getParameterID(), sent);
+                ++found;
+            }
+        }
+    }
+
+    ASSERT_TRUE (std::any_of (moved.begin(), moved.end(), [] (const auto& m) { return m.first == "OutputLPF"; }))
+        << "no value of the low-pass range that a plain conversion moves";
+
+    for (const auto& [id, sent] : moved)
+    {
+        SCOPED_TRACE (id + " sent " + juce::String (sent, 9));
+        params().getParameter (id)->setValueNotifyingHost (sent);
+
+        juce::MemoryBlock before, after;
+        ASSERT_TRUE (processor.getSlotState (0, before));
+
+        processor.switchToStateB();
+        processor.switchToStateA();
+        processor.getSlotState (0, after);
+        EXPECT_TRUE (after == before) << "switched away and back";
+
+        ASSERT_TRUE (processor.resetSlotToDefault (1));
+        processor.getSlotState (0, after);
+        EXPECT_TRUE (after == before) << "the other slot reset";
+
+        juce::MemoryBlock state, rewritten;
+        processor.getStateInformation (state);
+        VantorelliAudioProcessor fresh;
+        fresh.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        fresh.getSlotState (0, after);
+        EXPECT_TRUE (after == before) << "read by a fresh instance";
+        fresh.getStateInformation (rewritten);
+        EXPECT_TRUE (rewritten == state) << "written again by a fresh instance";
+    }
 }
 
 TEST_F (SlotsTest, StoredBaselinesAreReadForgivingly)
