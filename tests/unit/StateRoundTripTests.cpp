@@ -254,8 +254,8 @@ private:
                 break;
             default:
             {
-                const auto cases = valuesSentWhileTheWindowIsOpen();
-                value = cases[static_cast<size_t> (pick (static_cast<int> (cases.size())))].sent;
+                // The host value table whole, NaN and the infinities included.
+                value = hostValueCases[static_cast<size_t> (pick (static_cast<int> (std::size (hostValueCases))))].sent;
                 break;
             }
         }
@@ -271,18 +271,6 @@ private:
         if (parameter.getValue() != clamped)
             parameter.setValueNotifyingHost (clamped);
         return "host sets " + what;
-    }
-
-    // The host value table, less the values an open window cannot take yet: NaN and the
-    // infinities still reach its controls unmended (a NaN keeps a slider's value re-posting
-    // itself). Once the parameters hand their listeners only mended values, every case belongs here.
-    static std::vector<HostValueCase> valuesSentWhileTheWindowIsOpen()
-    {
-        std::vector<HostValueCase> cases;
-        for (const auto& c : hostValueCases)
-            if (std::isfinite (c.sent))
-                cases.push_back (c);
-        return cases;
     }
 
     float uniform (float low, float high) { return std::uniform_real_distribution<float> (low, high) (rng); }
@@ -439,7 +427,7 @@ TEST_F (StateRoundTripTest, LongestListedKeysReadBack)
 
         const auto file = appData.presetsRoot().getChildFile (key + ".nvx");
         ASSERT_TRUE (file.getParentDirectory().createDirectory()) << entry.name;
-        // Written in place: a temporary sibling's name would be longer than the file system takes.
+        // Written in place: JUCE's temporary sibling's name would be longer than the file system takes.
         ASSERT_TRUE (file.appendText (presetXml ({ { "Drive", "42" } }))) << entry.name;
         ASSERT_TRUE (library().listPresetKeys().contains (key)) << entry.name;
         ASSERT_LE (static_cast<int> (key.getNumBytesAsUTF8()), VantorelliAudioProcessor::maxPresetKeyBytes);
