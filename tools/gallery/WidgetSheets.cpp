@@ -145,6 +145,19 @@ Sheet renderBarButtons (GlyphAudit& audit, GalleryClock& clock)
     }
 
     {
+        // A modified preset's name is cut before the mark, never the mark.
+        auto b = makeButton (audit, "", 130, 30);
+        b->propertyLook = true;
+        b->setEnabled (false);
+        b->getProperties().set ("isPresetDisplay", true);
+        const auto text = BarButton::fitNameToWidth (" ", "Mix Bus Centre Focus", " * ", b->font,
+                                                     static_cast<float> (b->getTextArea().getWidth()));
+        b->setButtonText (text);
+        audit.check (b->font, text);
+        sheet.addComponent ("preset display, modified", *b);
+    }
+
+    {
         auto b = makeButton (audit, "OFF");
         b->propertyLook = true;
         b->setEnabled (false);
