@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace vantorelli::test
@@ -26,7 +28,8 @@ inline constexpr int sanitizerSlowdown =
 // on the message thread cannot be interrupted, and a run that never ends reports nothing. One
 // thread per process, started with it, watches every armed watch; it sleeps until the earliest
 // deadline, so arming and disarming cost a lock each, without allocating. It reports to the
-// standard error the process started with, which a test capturing the output does not hide.
+// standard error the process started with, which a test capturing the output does not hide; no
+// child process keeps that copy (see Watcher()).
 class HangWatch
 {
 public:
@@ -82,8 +85,16 @@ private:
             return *watcher;
         }
 
+        // The test runner reads a run's output until every copy of it is closed. JUCE forks to ask
+        // gsettings for the desktop's theme; a child stuck before its exec, or one that never
+        // ends, must not keep the report's copy, or the runner waits on it after the run is over.
         Watcher()
         {
+            report = ::fcntl (STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+            ::pthread_atfork (nullptr, nullptr, [] {
+                ::close (report);
+                report = -1;
+            });
             std::thread ([this] { run(); }).detach();
         }
 
@@ -134,7 +145,7 @@ private:
             }
         }
 
-        const int report = ::dup (STDERR_FILENO);
+        static inline int report = -1;
         std::mutex mutex;
         std::condition_variable wake;
         std::chrono::steady_clock::time_point wakeAt = std::chrono::steady_clock::time_point::max();
