@@ -73,18 +73,27 @@ void VantorelliAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         root.setAttribute ("presetKeyB", slotPresetKey[1]);
     }
 
-    root.setAttribute ("dirtyA", slotDirty[0].load() ? 1 : 0);
-    root.setAttribute ("dirtyB", slotDirty[1].load() ? 1 : 0);
-    root.setAttribute ("dirtyMaskA", static_cast<int> (slotDirtyMask[0].load()));
-    root.setAttribute ("dirtyMaskB", static_cast<int> (slotDirtyMask[1].load()));
-
+    const auto live = isStateA.load() ? 0u : 1u;
     std::array<juce::MemoryBlock, 2> blobs;
     {
         // The live slot is saved as the parameters are now.
         const vantorelli::ScopedSlotSpinLock spin (slotStateSpinLock);
-        captureSlotState (slotState[isStateA.load() ? 0 : 1]);
+        captureSlotState (slotState[live]);
         blobs = slotState;
     }
+
+    // The live mask in memory lags a parameter change by up to one poller tick, and a tick that
+    // overlaps a change keeps the older bit until the next one: the saved mask is worked out from
+    // the saved values instead, so the state reads back as it was written.
+    std::array<std::uint32_t, 2> masks { slotDirtyMask[0].load(), slotDirtyMask[1].load() };
+    std::array<bool, 2> dirty { slotDirty[0].load(), slotDirty[1].load() };
+    masks[live] = dirtyMaskOf (live, parseSlotBlob (blobs[live]));
+    dirty[live] = masks[live] != 0;
+
+    root.setAttribute ("dirtyA", dirty[0] ? 1 : 0);
+    root.setAttribute ("dirtyB", dirty[1] ? 1 : 0);
+    root.setAttribute ("dirtyMaskA", static_cast<int> (masks[0]));
+    root.setAttribute ("dirtyMaskB", static_cast<int> (masks[1]));
 
     addEncodedChild (root, "STATE_A", blobs[0]);
     addEncodedChild (root, "STATE_B", blobs[1]);

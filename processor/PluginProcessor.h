@@ -210,6 +210,9 @@ private:
     // The tracked parameters in which a slot differs from its baseline; none when its stored
     // state cannot be read.
     std::optional<std::uint32_t> dirtyMaskOfSlot (size_t slot);
+    // The same for a slot holding `stored` (a parsed slot blob), or the live parameters when it
+    // is invalid.
+    std::uint32_t dirtyMaskOf (size_t slot, const juce::ValueTree& stored);
     void switchToSlot (int target);
     void captureBothSlots();
     void initialiseSlotsAtConstruction();

@@ -688,6 +688,11 @@ std::optional<std::uint32_t> VantorelliAudioProcessor::dirtyMaskOfSlot (size_t s
             return std::nullopt;
     }
 
+    return dirtyMaskOf (slot, stored);
+}
+
+std::uint32_t VantorelliAudioProcessor::dirtyMaskOf (size_t slot, const juce::ValueTree& stored)
+{
     std::uint32_t bits = 0;
     for (size_t i = 0; i < trackedIds.size(); ++i)
     {

@@ -1,5 +1,6 @@
 #include "common/ParameterIds.h"
 #include "tests/hosting/HostingSupport.h"
+#include "tests/support/MessagePump.h"
 #include "tests/unit/HostValueCases.h"
 #include "tests/unit/HostileStateCases.h"
 
@@ -48,9 +49,10 @@ namespace
             const auto loaded = loadBuiltPlugin();
             ASSERT_TRUE (loaded);
             auto& plugin = *loaded.instance;
-            // Preparation arms the default preset's one attempt; it is made before the host's values.
+            // Preparation arms the default preset's one attempt, which the plug-in makes on its own
+            // message thread while no window gives it the host's: it is made before the host's values.
             plugin.prepareToPlay (48000.0, 512);
-            host::pumpMessagesFor (50);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return savedStateAttribute (plugin, "presetKeyA") == "Factory/Default"; }, 60000));
             process (plugin, 2);
 
             for (const auto* id : kTrackedParameterIds)

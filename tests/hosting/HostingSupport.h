@@ -42,6 +42,16 @@ inline juce::MemoryBlock componentStateIn (const juce::MemoryBlock& hostState)
     return component;
 }
 
+// An attribute of the plug-in's own chunk in the state the host saves now.
+inline juce::String savedStateAttribute (juce::AudioPluginInstance& plugin, const char* name)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    const auto component = componentStateIn (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
+    return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+}
+
 inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency, float amplitude)
 {
     juce::AudioBuffer<float> audio (numChannels, numSamples);

@@ -245,3 +245,32 @@ TEST (HostStateRoundTrip, FreshInstanceGetsEverythingBack)
     restored.loadDefaultPresetIfNeeded();
     EXPECT_FLOAT_EQ (realValue (restored.parameters, "Drive"), 30.0f);
 }
+
+// The live mask in memory catches up with a change on the message thread's next poll (at once
+// when no quiet window is open). A state saved before then carries the mask of the values it saves,
+// and reads back to the same state.
+TEST (HostStateRoundTrip, TheSavedMaskIsThatOfTheSavedValues)
+{
+    ScopedAppDataFolder appData;
+    VantorelliAudioProcessor source;
+
+    // A change inside a quiet window leaves the mask to the next poll, which this test never runs.
+    source.startQuietWindow (60 * 60 * 1000);
+    setRealValue (source.parameters, "Drive", 12.0f);
+    ASSERT_EQ (source.getSlotDirtyMask (0), 0u);
+
+    juce::MemoryBlock written;
+    source.getStateInformation (written);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (written.getData(), static_cast<int> (written.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("dirtyMaskA"), 1 << 3) << "the bit of Drive";
+    EXPECT_EQ (xml->getIntAttribute ("dirtyA"), 1);
+    EXPECT_EQ (xml->getIntAttribute ("dirtyMaskB"), 0);
+
+    VantorelliAudioProcessor restored;
+    restored.setStateInformation (written.getData(), static_cast<int> (written.getSize()));
+    EXPECT_EQ (restored.getSlotDirtyMask (0), 1u << 3);
+    juce::MemoryBlock rewritten;
+    restored.getStateInformation (rewritten);
+    EXPECT_EQ (rewritten, written);
+}
