@@ -329,11 +329,11 @@ private:
 
 // Each sequence starts from a fresh instance with its window open, the factory presets alone and
 // the slot clipboard holding its first slot, so any one can be run again alone. After each
-// action the project is saved and reopened. Seeds 1 to 24 run here;
+// action the project is saved and reopened. Seeds 1 to 40 run here;
 // VANTORELLI_ROUND_TRIP_SEEDS=<first>:<count> runs others.
 TEST_F (StateRoundTripTest, RandomUserActionsGiveAStateThatReadsBackByteForByte)
 {
-    std::uint32_t firstSeed = 1, runs = 24;
+    std::uint32_t firstSeed = 1, runs = 40;
     if (const char* seeds = std::getenv ("VANTORELLI_ROUND_TRIP_SEEDS"))
     {
         const juce::String text (seeds);
