@@ -211,7 +211,7 @@ private:
     // state cannot be read.
     std::optional<std::uint32_t> dirtyMaskOfSlot (size_t slot);
     // The same for a slot holding `stored` (a parsed slot blob), or the live parameters when it
-    // is invalid.
+    // is invalid. Callers hold `stateLock`.
     std::uint32_t dirtyMaskOf (size_t slot, const juce::ValueTree& stored);
     void switchToSlot (int target);
     void captureBothSlots();

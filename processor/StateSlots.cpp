@@ -716,5 +716,5 @@ void VantorelliAudioProcessor::recomputeLiveDirtyMask()
     const juce::ScopedLock sl (stateLock);
 
     const auto s = isStateA.load() ? 0u : 1u;
-    setSlotDirtyMask (static_cast<int> (s), dirtyMaskOfSlot (s).value_or (0u));
+    setSlotDirtyMask (static_cast<int> (s), dirtyMaskOf (s, {}));
 }
