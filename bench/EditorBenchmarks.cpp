@@ -8,6 +8,7 @@
 #include "tests/support/BareXServer.h"
 #include "tests/support/ThrowAwayDataFolder.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ProcessSetUp.h"
 #include "ui/rescale/RescaleSurface.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,7 @@
 # Builds everything instrumented by sanitizers and runs the whole test suite under them:
 #   scripts/test-sanitized.sh           AddressSanitizer + UndefinedBehaviorSanitizer, in ./build-asan
 #   scripts/test-sanitized.sh thread    ThreadSanitizer, in ./build-tsan
-# Any report fails the test it comes from; the known, deliberate ones are suppressed by the files
-# in tests/sanitizers, which the build hands to the tests.
+# Any report fails the test it comes from; nothing is suppressed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,4 +18,6 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DVANTORELLI_SANITIZE="$sanitizers" -DVANTORELLI_BUILD_BENCHMARKS=OFF
 cmake --build "$build_dir" --parallel "$(nproc)"
 cd "$build_dir"
-xvfb-run -a --server-args="-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)"
+# -noreset: left to itself the X server resets whenever its last client leaves, and drops a test
+# process connecting in that moment; many start and end at once here.
+xvfb-run -a --server-args="-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --parallel "$(nproc)"

@@ -1,19 +1,15 @@
 #include "tests/support/HostDispatchGuard.h"
+#include "tests/support/ProcessSetUp.h"
 
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-
-    // As real hosts do: a plug-in's message queue is a socket pair, and a timer posting to it while
-    // the plug-in tears its message thread down must be an ignored error, not a killed process.
-    std::signal (SIGPIPE, SIG_IGN);
 
     // The hosted plug-in writes presets and settings below the user's folders; the run gets fresh
     // ones. The plug-in is a separate binary, so the environment is the only way to reach it.

@@ -10,5 +10,8 @@ class TemporaryUserFolder
 public:
     static void installForWholeRun();
     static juce::File get();
+
+    // Names the run's folder to the processes it starts.
+    static constexpr const char* parentFolderVariable = "VANTORELLI_TEST_USER_FOLDER";
 };
 } // namespace vantorelli::test

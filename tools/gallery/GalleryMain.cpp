@@ -4,6 +4,7 @@
 // embedded typeface lacks.
 
 #include "GallerySupport.h"
+#include "tests/support/ProcessSetUp.h"
 
 #include <algorithm>
 #include <iostream>

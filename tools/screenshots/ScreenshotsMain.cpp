@@ -5,6 +5,7 @@
 
 #include "editor/KnobValueTexts.h"
 #include "platform/Platform.h"
+#include "tests/support/ProcessSetUp.h"
 #include "tools/screenshots/ScreenshotWindow.h"
 #include "ui/dialog/DialogLaunchers.h"
 
