@@ -6,4 +6,6 @@ cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 scripts/build.sh
 cd build
-xvfb-run -a --server-args="-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)"
+# -noreset: left to itself the X server resets whenever its last client leaves, and drops a test
+# process connecting in that moment; many start and end at once here.
+xvfb-run -a --server-args="-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --parallel "$(nproc)"
