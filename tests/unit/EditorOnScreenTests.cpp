@@ -435,6 +435,7 @@ bool postedCallsRan (OnScreenEditor& t)
 // the control with the focus says: a focused button is pressed by Return and Space, the name
 // field saves on Return and takes Space as text, and Escape cancels wherever the focus is. With
 // the focus on none of them (a question as it opens) Return confirms and Space does nothing.
+// Ctrl+Return confirms wherever the focus is, a focused CANCEL included.
 TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
 {
     struct Case
@@ -444,9 +445,11 @@ TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
         const char* key;
         int result; // -1: the dialog stays open
         const char* text; // the name the name dialog holds at the end
+        const char* modifier = nullptr; // held with the key
     };
 
     using K = DialogKind;
+    const char* const ctrl = "Control_L";
     const Case cases[] = {
         { K::deleteQuestion, 0, "Return", 1, nullptr },
         { K::deleteQuestion, 0, "space", -1, nullptr },
@@ -476,11 +479,19 @@ TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
         { K::presetName, 2, "Escape", 0, "Kick Clip" },
         { K::presetName, 3, "Return", 1, "Kick Clip" },   // round to the field
         { K::presetName, 3, "Escape", 0, "Kick Clip" },
+        { K::deleteQuestion, 0, "Return", 1, nullptr, ctrl },
+        { K::deleteQuestion, 1, "Return", 1, nullptr, ctrl },   // DELETE
+        { K::deleteQuestion, 2, "Return", 1, nullptr, ctrl },   // CANCEL
+        { K::notice, 1, "Return", 1, nullptr, ctrl },           // OK
+        { K::presetName, 0, "Return", 1, "Kick Clip", ctrl },   // the field
+        { K::presetName, 1, "Return", 1, "Kick Clip", ctrl },   // SAVE
+        { K::presetName, 2, "Return", 1, "Kick Clip", ctrl },   // CANCEL
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (nameOf (c.dialog)) + ", Tab x " + juce::String (c.tabs) + ", " + c.key);
+        SCOPED_TRACE (juce::String (nameOf (c.dialog)) + ", Tab x " + juce::String (c.tabs) + ", "
+                      + (c.modifier != nullptr ? juce::String (c.modifier) + "+" : juce::String()) + c.key);
 
         auto answer = std::make_shared<DialogAnswer>();
         openDialog (*editor, c.dialog, answer);
@@ -508,7 +519,8 @@ TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
             }
         }
 
-        ASSERT_TRUE (fakeKey (editor->getWindowHandle(), c.key));
+        ASSERT_TRUE (c.modifier != nullptr ? fakeKey (editor->getWindowHandle(), c.key, { c.modifier })
+                                           : fakeKey (editor->getWindowHandle(), c.key));
 
         if (c.result >= 0)
         {
