@@ -110,6 +110,28 @@ public:
         return paramInTree (treeOfBlob (blob), "Drive");
     }
 
+    // Opens the preset browser with a click on the display and clicks its row of that kind.
+    void clickBrowserRow (int kind)
+    {
+        click (Access::presetDisplay (*editor));
+        ASSERT_TRUE (await ([&] { return Access::presetBrowser (*editor) != nullptr; }));
+
+        PresetCalloutContent* browser = nullptr;
+        for (auto* child : Access::presetBrowser (*editor)->getChildren())
+            if (auto* content = dynamic_cast<PresetCalloutContent*> (child))
+                browser = content;
+        ASSERT_NE (browser, nullptr);
+
+        int row = 0;
+        while (row < (int) browser->visibleRows.size() && browser->visibleRows[(size_t) row].kind != kind)
+            ++row;
+        ASSERT_LT (row, (int) browser->visibleRows.size()) << "no row of kind " << kind;
+
+        browser->list.scrollToEnsureRowIsOnscreen (row);
+        const auto rowArea = editor->getLocalArea (&browser->list, browser->list.getRowPosition (row, true));
+        ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), rowArea.getCentreX(), rowArea.getCentreY()));
+    }
+
     // Drive 70 in A (live) and 20 in B.
     void giveTheSlotsDifferentDrives()
     {
@@ -569,20 +591,7 @@ TEST_F (OnScreenEditor, ReturnInTheDeleteQuestionAnswersWithTheFocusedButton)
         editor->loadPreset (key);
         ASSERT_EQ (processor.getSlotPresetKey (0), key);
 
-        click (Access::presetDisplay (*editor));
-        ASSERT_TRUE (await ([&] { return Access::presetBrowser (*editor) != nullptr; }));
-
-        PresetCalloutContent* browser = nullptr;
-        for (auto* child : Access::presetBrowser (*editor)->getChildren())
-            if (auto* content = dynamic_cast<PresetCalloutContent*> (child))
-                browser = content;
-        ASSERT_NE (browser, nullptr);
-
-        const auto row = (int) browser->visibleRows.size() - 1;
-        ASSERT_EQ (browser->visibleRows[(size_t) row].kind, PresetMenuEntry::deleteRow);
-        browser->list.scrollToEnsureRowIsOnscreen (row);
-        const auto rowArea = editor->getLocalArea (&browser->list, browser->list.getRowPosition (row, true));
-        ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), rowArea.getCentreX(), rowArea.getCentreY()));
+        ASSERT_NO_FATAL_FAILURE (clickBrowserRow (PresetMenuEntry::deleteRow));
 
         ASSERT_TRUE (await ([&] { return confirmationShown (*editor).startsWith ("Delete Preset | "); }));
         auto* host = topDialogHost (*editor);
@@ -599,6 +608,66 @@ TEST_F (OnScreenEditor, ReturnInTheDeleteQuestionAnswersWithTheFocusedButton)
 
         EXPECT_EQ (file.existsAsFile(), ! deletes);
         EXPECT_EQ (processor.getSlotPresetKey (0), deletes ? juce::String ("Factory/Default") : key);
+        ASSERT_TRUE (await ([&] { return editor->getOpenOverlayCount() == 0; }));
+    }
+}
+
+// A name longer than a saved name keeps, typed key by key or pasted into the save dialog's field:
+// the field stops where the name does, 64 characters whatever their bytes, so what it shows is
+// what is saved.
+TEST_F (OnScreenEditor, TheNameFieldTakesNoMoreThanASavedNameKeeps)
+{
+    const auto longName = [] (juce::juce_wchar first, int letters)
+    {
+        juce::String name;
+        for (int i = 0; i < 70; ++i)
+            name += juce::String::charToString (first + (juce::juce_wchar) (i % letters));
+        return name;
+    };
+
+    const struct
+    {
+        const char* how;
+        juce::String name;
+        bool pasted;
+    } cases[] = {
+        { "typed", longName ('a', 26), false },
+        { "pasted, two bytes a letter", longName (0x430, 32), true }, // Cyrillic
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        const auto before = processor.getSlotPresetKey (0);
+
+        ASSERT_NO_FATAL_FAILURE (clickBrowserRow (PresetMenuEntry::saveRow));
+        NvxDialog::PresetNameContent* dialog = nullptr;
+        ASSERT_TRUE (await ([&] { return (dialog = topDialog<NvxDialog::PresetNameContent> (*editor)) != nullptr; }));
+        ASSERT_TRUE (postedCallsRan (*this)); // the name is selected again once the dialog is open
+        ASSERT_TRUE (await ([&] { return dialog->textEditor.hasKeyboardFocus (false); }));
+
+        if (c.pasted)
+        {
+            juce::SystemClipboard::copyTextToClipboard (c.name);
+            ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "v", { "Control_L" }));
+        }
+        else
+        {
+            for (auto letter : c.name)
+                ASSERT_TRUE (fakeKey (editor->getWindowHandle(), juce::String::charToString (letter).toRawUTF8()));
+        }
+
+        // Keys are handled in order: once Tab has moved the focus to SAVE, the field has taken
+        // everything before it.
+        ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "Tab"));
+        ASSERT_TRUE (await ([&] { return dialog->confirmButton.hasKeyboardFocus (false); }));
+        const auto shown = dialog->textEditor.getText();
+        EXPECT_EQ (shown, c.name.substring (0, 64));
+
+        ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "Return"));
+        ASSERT_TRUE (await ([&] { return processor.getSlotPresetKey (0) != before; })) << "saved";
+        EXPECT_EQ (processor.getSlotPresetKey (0), "User/" + shown) << "saved as shown";
+        EXPECT_TRUE (appData.presetsRoot().getChildFile ("User").getChildFile (shown + ".nvx").existsAsFile());
         ASSERT_TRUE (await ([&] { return editor->getOpenOverlayCount() == 0; }));
     }
 }
