@@ -672,6 +672,54 @@ TEST_F (OnScreenEditor, TheNameFieldTakesNoMoreThanASavedNameKeeps)
     }
 }
 
+//==============================================================================
+// Every knob and slider bound to a parameter, moved away from its default, then Alt+clicked where
+// it sits in the window: the parameter goes back to its default in its own units, and the
+// control shows it.
+TEST_F (OnScreenEditor, AltClickResetsEachControlToItsParametersDefault)
+{
+    struct Case
+    {
+        const char* parameterId;
+        InteractiveSlider& (*control) (VantorelliAudioProcessorEditor&);
+        float movedTo;
+        float defaultValue; // in the parameter's own units
+    };
+
+    const Case cases[] = {
+        { "Input", &Access::input, 6.0f, 0.0f },                // dB
+        { "Output", &Access::output, -9.0f, 0.0f },             // dB
+        { "Ceiling", &Access::ceiling, -12.0f, 0.0f },          // dB
+        { "Drive", &Access::drive, 55.0f, 0.0f },               // %
+        { "MidVolume", &Access::mid, -20.0f, 0.0f },            // dB
+        { "SideVolume", &Access::side, 6.0f, 0.0f },            // dB
+        { "OutputHPF", &Access::hpf, 150.0f, 0.0f },            // Hz, off
+        { "OutputLPF", &Access::lpf, 3000.0f, 20000.0f },       // Hz
+        { "ClipMode", &Access::clipModeSelector, 4.0f, 0.0f },  // Hard
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.parameterId);
+        auto* parameter = processor.parameters.getParameter (c.parameterId);
+        ASSERT_NE (parameter, nullptr);
+        ASSERT_NEAR (parameter->convertFrom0to1 (parameter->getDefaultValue()), c.defaultValue, 0.01f) << "the table's default";
+
+        auto& control = c.control (*editor);
+        setRealValue (processor.parameters, c.parameterId, c.movedTo);
+        ASSERT_TRUE (await ([&] { return std::abs (control.getValue() - c.movedTo) < 0.01; })) << "moved";
+
+        const auto at = centreOf (control);
+        auto* hit = editor->getComponentAt (at);
+        ASSERT_TRUE (hit == &control || control.isParentOf (hit)) << "the control is there to be clicked";
+        ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), at.x, at.y, { "Alt_L" }));
+
+        const auto isDefault = [&] { return std::abs (realValue (processor.parameters, c.parameterId) - c.defaultValue) < 0.01f; };
+        EXPECT_TRUE (await (isDefault)) << "reset to " << realValue (processor.parameters, c.parameterId);
+        EXPECT_NEAR (control.getValue(), c.defaultValue, 0.01) << "shown";
+    }
+}
+
 // The window hidden by its host and shown again takes the keyboard back, and a text field of
 // ours being typed in keeps it. The editor's timer is ticked by hand between the two states, so
 // no focus event of the window system comes in between.
