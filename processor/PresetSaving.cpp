@@ -68,9 +68,9 @@ juce::String sanitisePresetName (const juce::String& name, juce::String& error)
     if (isUnusableName (result))
         return fail();
 
-    if (result.length() > 64)
+    if (result.length() > maxPresetNameLength)
     {
-        result = withoutTrailingDotsAndSpaces (result.substring (0, 64).trimEnd());
+        result = withoutTrailingDotsAndSpaces (result.substring (0, maxPresetNameLength).trimEnd());
         if (isUnusableName (result))
             return fail();
     }

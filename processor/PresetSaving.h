@@ -10,6 +10,10 @@ struct PresetSaveResult
     juce::String message;
 };
 
+// The most characters (code points, not bytes) a cleaned name keeps; a longer one loses its end.
+// The save dialog's field takes no more, so nothing typed there is dropped unseen.
+inline constexpr int maxPresetNameLength = 64;
+
 // The typed name made safe as a file name, or empty with error "Preset name is invalid.".
 juce::String sanitisePresetName (const juce::String& name, juce::String& error);
 

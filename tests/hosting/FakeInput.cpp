@@ -101,17 +101,6 @@ bool fakeInputAvailable()
 
 namespace
 {
-    bool click (void* window, int x, int y, unsigned int button, unsigned int buttonMask)
-    {
-        if (! fakeInputAvailable() || window == nullptr)
-            return false;
-
-        const auto target = findTarget ((Window) window, x, y);
-        send (target, MotionNotify, 0, 0, PointerMotionMask);
-        pressAndRelease (target, button, buttonMask);
-        return true;
-    }
-
     unsigned int maskOf (KeySym modifier)
     {
         switch (modifier)
@@ -138,11 +127,67 @@ namespace
         XSendEvent (display(), window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
         XSync (display(), False);
     }
+
+    // Modifier keys held down in a window, each pressed with the state of those before it, as the
+    // server reports it, and released in reverse order when the hold ends.
+    class HeldModifiers
+    {
+    public:
+        HeldModifiers (Window w, std::initializer_list<const char*> names) : window (w)
+        {
+            for (auto* name : names)
+            {
+                const auto sym = XStringToKeysym (name);
+                const auto code = XKeysymToKeycode (display(), sym);
+                if (code == 0)
+                {
+                    valid = false;
+                    return;
+                }
+
+                sendKey (window, KeyPress, code, state);
+                state |= maskOf (sym);
+                held.emplace_back (code, state);
+            }
+        }
+
+        ~HeldModifiers()
+        {
+            for (auto it = held.rbegin(); it != held.rend(); ++it)
+                sendKey (window, KeyRelease, it->first, it->second);
+        }
+
+        bool valid = true;
+        unsigned int state = 0;
+
+    private:
+        Window window;
+        std::vector<std::pair<KeyCode, unsigned int>> held;
+    };
+
+    bool click (void* window, int x, int y, unsigned int button, unsigned int buttonMask,
+                std::initializer_list<const char*> modifiers = {})
+    {
+        if (! fakeInputAvailable() || window == nullptr)
+            return false;
+
+        const auto target = findTarget ((Window) window, x, y);
+        send (target, MotionNotify, 0, 0, PointerMotionMask);
+
+        // The keys go to the window with the focus: the top one.
+        const HeldModifiers mods ((Window) window, modifiers);
+        if (! mods.valid)
+            return false;
+
+        send (target, ButtonPress, button, mods.state, ButtonPressMask);
+        send (target, ButtonRelease, button, mods.state | buttonMask, ButtonReleaseMask);
+        return true;
+    }
 } // namespace
 
-bool fakeLeftClick (void* window, int x, int y)
+bool fakeLeftClick (void* window, int x, int y, std::initializer_list<const char*> modifiers)
 {
-    return click (window, x, y, Button1, Button1Mask);
+    return click (window, x, y, Button1, Button1Mask, modifiers);
 }
 
 bool fakeRightClick (void* window, int x, int y)
@@ -171,33 +216,17 @@ bool fakeKey (void* window, const char* keyName, std::initializer_list<const cha
     if (! fakeInputAvailable() || window == nullptr)
         return false;
 
-    auto* d = display();
     const auto target = (Window) window;
-    const auto keycode = XKeysymToKeycode (d, XStringToKeysym (keyName));
+    const auto keycode = XKeysymToKeycode (display(), XStringToKeysym (keyName));
     if (keycode == 0)
         return false;
 
-    // Each modifier goes down with the state of those before it, as the server reports it.
-    std::vector<std::pair<KeyCode, unsigned int>> held;
-    unsigned int state = 0;
-    for (auto* name : modifiers)
-    {
-        const auto sym = XStringToKeysym (name);
-        const auto code = XKeysymToKeycode (d, sym);
-        if (code == 0)
-            return false;
+    const HeldModifiers mods (target, modifiers);
+    if (! mods.valid)
+        return false;
 
-        sendKey (target, KeyPress, code, state);
-        state |= maskOf (sym);
-        held.emplace_back (code, state);
-    }
-
-    sendKey (target, KeyPress, keycode, state);
-    sendKey (target, KeyRelease, keycode, state);
-
-    for (auto it = held.rbegin(); it != held.rend(); ++it)
-        sendKey (target, KeyRelease, it->first, it->second);
-
+    sendKey (target, KeyPress, keycode, mods.state);
+    sendKey (target, KeyRelease, keycode, mods.state);
     return true;
 }
 

@@ -12,8 +12,8 @@ namespace vantorelli::test
 bool fakeInputAvailable();
 
 // A left click at a position inside a window (its native handle), delivered to the innermost
-// child window there.
-bool fakeLeftClick (void* window, int x, int y);
+// child window there; modifier keys ("Alt_L") go down before it and up after it, as for fakeKey.
+bool fakeLeftClick (void* window, int x, int y, std::initializer_list<const char*> modifiers = {});
 
 // The same with the right button.
 bool fakeRightClick (void* window, int x, int y);

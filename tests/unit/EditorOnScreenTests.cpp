@@ -110,6 +110,28 @@ public:
         return paramInTree (treeOfBlob (blob), "Drive");
     }
 
+    // Opens the preset browser with a click on the display and clicks its row of that kind.
+    void clickBrowserRow (int kind)
+    {
+        click (Access::presetDisplay (*editor));
+        ASSERT_TRUE (await ([&] { return Access::presetBrowser (*editor) != nullptr; }));
+
+        PresetCalloutContent* browser = nullptr;
+        for (auto* child : Access::presetBrowser (*editor)->getChildren())
+            if (auto* content = dynamic_cast<PresetCalloutContent*> (child))
+                browser = content;
+        ASSERT_NE (browser, nullptr);
+
+        int row = 0;
+        while (row < (int) browser->visibleRows.size() && browser->visibleRows[(size_t) row].kind != kind)
+            ++row;
+        ASSERT_LT (row, (int) browser->visibleRows.size()) << "no row of kind " << kind;
+
+        browser->list.scrollToEnsureRowIsOnscreen (row);
+        const auto rowArea = editor->getLocalArea (&browser->list, browser->list.getRowPosition (row, true));
+        ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), rowArea.getCentreX(), rowArea.getCentreY()));
+    }
+
     // Drive 70 in A (live) and 20 in B.
     void giveTheSlotsDifferentDrives()
     {
@@ -435,6 +457,7 @@ bool postedCallsRan (OnScreenEditor& t)
 // the control with the focus says: a focused button is pressed by Return and Space, the name
 // field saves on Return and takes Space as text, and Escape cancels wherever the focus is. With
 // the focus on none of them (a question as it opens) Return confirms and Space does nothing.
+// Ctrl+Return confirms wherever the focus is, a focused CANCEL included.
 TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
 {
     struct Case
@@ -444,9 +467,11 @@ TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
         const char* key;
         int result; // -1: the dialog stays open
         const char* text; // the name the name dialog holds at the end
+        const char* modifier = nullptr; // held with the key
     };
 
     using K = DialogKind;
+    const char* const ctrl = "Control_L";
     const Case cases[] = {
         { K::deleteQuestion, 0, "Return", 1, nullptr },
         { K::deleteQuestion, 0, "space", -1, nullptr },
@@ -476,11 +501,19 @@ TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
         { K::presetName, 2, "Escape", 0, "Kick Clip" },
         { K::presetName, 3, "Return", 1, "Kick Clip" },   // round to the field
         { K::presetName, 3, "Escape", 0, "Kick Clip" },
+        { K::deleteQuestion, 0, "Return", 1, nullptr, ctrl },
+        { K::deleteQuestion, 1, "Return", 1, nullptr, ctrl },   // DELETE
+        { K::deleteQuestion, 2, "Return", 1, nullptr, ctrl },   // CANCEL
+        { K::notice, 1, "Return", 1, nullptr, ctrl },           // OK
+        { K::presetName, 0, "Return", 1, "Kick Clip", ctrl },   // the field
+        { K::presetName, 1, "Return", 1, "Kick Clip", ctrl },   // SAVE
+        { K::presetName, 2, "Return", 1, "Kick Clip", ctrl },   // CANCEL
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (nameOf (c.dialog)) + ", Tab x " + juce::String (c.tabs) + ", " + c.key);
+        SCOPED_TRACE (juce::String (nameOf (c.dialog)) + ", Tab x " + juce::String (c.tabs) + ", "
+                      + (c.modifier != nullptr ? juce::String (c.modifier) + "+" : juce::String()) + c.key);
 
         auto answer = std::make_shared<DialogAnswer>();
         openDialog (*editor, c.dialog, answer);
@@ -508,7 +541,8 @@ TEST_F (OnScreenEditor, DialogKeysDoWhatTheFocusedControlSays)
             }
         }
 
-        ASSERT_TRUE (fakeKey (editor->getWindowHandle(), c.key));
+        ASSERT_TRUE (c.modifier != nullptr ? fakeKey (editor->getWindowHandle(), c.key, { c.modifier })
+                                           : fakeKey (editor->getWindowHandle(), c.key));
 
         if (c.result >= 0)
         {
@@ -557,20 +591,7 @@ TEST_F (OnScreenEditor, ReturnInTheDeleteQuestionAnswersWithTheFocusedButton)
         editor->loadPreset (key);
         ASSERT_EQ (processor.getSlotPresetKey (0), key);
 
-        click (Access::presetDisplay (*editor));
-        ASSERT_TRUE (await ([&] { return Access::presetBrowser (*editor) != nullptr; }));
-
-        PresetCalloutContent* browser = nullptr;
-        for (auto* child : Access::presetBrowser (*editor)->getChildren())
-            if (auto* content = dynamic_cast<PresetCalloutContent*> (child))
-                browser = content;
-        ASSERT_NE (browser, nullptr);
-
-        const auto row = (int) browser->visibleRows.size() - 1;
-        ASSERT_EQ (browser->visibleRows[(size_t) row].kind, PresetMenuEntry::deleteRow);
-        browser->list.scrollToEnsureRowIsOnscreen (row);
-        const auto rowArea = editor->getLocalArea (&browser->list, browser->list.getRowPosition (row, true));
-        ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), rowArea.getCentreX(), rowArea.getCentreY()));
+        ASSERT_NO_FATAL_FAILURE (clickBrowserRow (PresetMenuEntry::deleteRow));
 
         ASSERT_TRUE (await ([&] { return confirmationShown (*editor).startsWith ("Delete Preset | "); }));
         auto* host = topDialogHost (*editor);
@@ -588,6 +609,114 @@ TEST_F (OnScreenEditor, ReturnInTheDeleteQuestionAnswersWithTheFocusedButton)
         EXPECT_EQ (file.existsAsFile(), ! deletes);
         EXPECT_EQ (processor.getSlotPresetKey (0), deletes ? juce::String ("Factory/Default") : key);
         ASSERT_TRUE (await ([&] { return editor->getOpenOverlayCount() == 0; }));
+    }
+}
+
+// A name longer than a saved name keeps, typed key by key or pasted into the save dialog's field:
+// the field stops where the name does, 64 characters whatever their bytes, so what it shows is
+// what is saved.
+TEST_F (OnScreenEditor, TheNameFieldTakesNoMoreThanASavedNameKeeps)
+{
+    const auto longName = [] (juce::juce_wchar first, int letters)
+    {
+        juce::String name;
+        for (int i = 0; i < 70; ++i)
+            name += juce::String::charToString (first + (juce::juce_wchar) (i % letters));
+        return name;
+    };
+
+    const struct
+    {
+        const char* how;
+        juce::String name;
+        bool pasted;
+    } cases[] = {
+        { "typed", longName ('a', 26), false },
+        { "pasted, two bytes a letter", longName (0x430, 32), true }, // Cyrillic
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        const auto before = processor.getSlotPresetKey (0);
+
+        ASSERT_NO_FATAL_FAILURE (clickBrowserRow (PresetMenuEntry::saveRow));
+        NvxDialog::PresetNameContent* dialog = nullptr;
+        ASSERT_TRUE (await ([&] { return (dialog = topDialog<NvxDialog::PresetNameContent> (*editor)) != nullptr; }));
+        ASSERT_TRUE (postedCallsRan (*this)); // the name is selected again once the dialog is open
+        ASSERT_TRUE (await ([&] { return dialog->textEditor.hasKeyboardFocus (false); }));
+
+        if (c.pasted)
+        {
+            juce::SystemClipboard::copyTextToClipboard (c.name);
+            ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "v", { "Control_L" }));
+        }
+        else
+        {
+            for (auto letter : c.name)
+                ASSERT_TRUE (fakeKey (editor->getWindowHandle(), juce::String::charToString (letter).toRawUTF8()));
+        }
+
+        // Keys are handled in order: once Tab has moved the focus to SAVE, the field has taken
+        // everything before it.
+        ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "Tab"));
+        ASSERT_TRUE (await ([&] { return dialog->confirmButton.hasKeyboardFocus (false); }));
+        const auto shown = dialog->textEditor.getText();
+        EXPECT_EQ (shown, c.name.substring (0, 64));
+
+        ASSERT_TRUE (fakeKey (editor->getWindowHandle(), "Return"));
+        ASSERT_TRUE (await ([&] { return processor.getSlotPresetKey (0) != before; })) << "saved";
+        EXPECT_EQ (processor.getSlotPresetKey (0), "User/" + shown) << "saved as shown";
+        EXPECT_TRUE (appData.presetsRoot().getChildFile ("User").getChildFile (shown + ".nvx").existsAsFile());
+        ASSERT_TRUE (await ([&] { return editor->getOpenOverlayCount() == 0; }));
+    }
+}
+
+//==============================================================================
+// Every knob and slider bound to a parameter, moved away from its default, then Alt+clicked where
+// it sits in the window: the parameter goes back to its default in its own units, and the
+// control shows it.
+TEST_F (OnScreenEditor, AltClickResetsEachControlToItsParametersDefault)
+{
+    struct Case
+    {
+        const char* parameterId;
+        InteractiveSlider& (*control) (VantorelliAudioProcessorEditor&);
+        float movedTo;
+        float defaultValue; // in the parameter's own units
+    };
+
+    const Case cases[] = {
+        { "Input", &Access::input, 6.0f, 0.0f },                // dB
+        { "Output", &Access::output, -9.0f, 0.0f },             // dB
+        { "Ceiling", &Access::ceiling, -12.0f, 0.0f },          // dB
+        { "Drive", &Access::drive, 55.0f, 0.0f },               // %
+        { "MidVolume", &Access::mid, -20.0f, 0.0f },            // dB
+        { "SideVolume", &Access::side, 6.0f, 0.0f },            // dB
+        { "OutputHPF", &Access::hpf, 150.0f, 0.0f },            // Hz, off
+        { "OutputLPF", &Access::lpf, 3000.0f, 20000.0f },       // Hz
+        { "ClipMode", &Access::clipModeSelector, 4.0f, 0.0f },  // Hard
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.parameterId);
+        auto* parameter = processor.parameters.getParameter (c.parameterId);
+        ASSERT_NE (parameter, nullptr);
+        ASSERT_NEAR (parameter->convertFrom0to1 (parameter->getDefaultValue()), c.defaultValue, 0.01f) << "the table's default";
+
+        auto& control = c.control (*editor);
+        setRealValue (processor.parameters, c.parameterId, c.movedTo);
+        ASSERT_TRUE (await ([&] { return std::abs (control.getValue() - c.movedTo) < 0.01; })) << "moved";
+
+        const auto at = centreOf (control);
+        auto* hit = editor->getComponentAt (at);
+        ASSERT_TRUE (hit == &control || control.isParentOf (hit)) << "the control is there to be clicked";
+        ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), at.x, at.y, { "Alt_L" }));
+
+        const auto isDefault = [&] { return std::abs (realValue (processor.parameters, c.parameterId) - c.defaultValue) < 0.01f; };
+        EXPECT_TRUE (await (isDefault)) << "reset to " << realValue (processor.parameters, c.parameterId);
+        EXPECT_NEAR (control.getValue(), c.defaultValue, 0.01) << "shown";
     }
 }
 

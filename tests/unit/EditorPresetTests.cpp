@@ -862,18 +862,20 @@ juce::String drawnText (BarButton& button)
 
 // A 64-character name, Cyrillic or Latin, is too long for the preset display at every interface
 // size: its end gives way to "...", and the modified mark after it stays in view, both after a
-// change in the open window and in a window opened on the slot.
+// change in the open window and in a window opened on the slot. A shorter name whose cut falls
+// just after a space loses the space with the rest: no space before the "...".
 TEST (EditorPresetDisplay, ALongNameIsCutButNeverTheModifiedMarkAtEverySize)
 {
     ScopedAppDataFolder appData;
     VantorelliAudioProcessor processor;
     processor.loadDefaultPresetIfNeeded();
 
+    const juce::String cutAfterASpace ("Tape Loud Bass Edge Vocal Punch Wide Stereo Image");
     const juce::String names[] = { juce::String::fromUTF8 ("Очень длинное имя пресета для проверки отметки изменённого слота"),
-                                   "A Very Long Preset Name For Checking The Modified Mark Stays Put" };
+                                   "A Very Long Preset Name For Checking The Modified Mark Stays Put", cutAfterASpace };
     for (const auto& name : names)
     {
-        ASSERT_EQ (name.length(), 64);
+        ASSERT_TRUE (name.length() == 64 || name == cutAfterASpace);
         juce::String key;
         ASSERT_EQ (saveUserPreset (*processor.presetLibrary, name, key).code, 0) << name;
     }
@@ -894,17 +896,25 @@ TEST (EditorPresetDisplay, ALongNameIsCutButNeverTheModifiedMarkAtEverySize)
         VantorelliAudioProcessorEditor* editor;
     };
 
-    const auto expectCutWithMark = [] (BarButton& display, const juce::String& name, bool modified)
+    const auto expectCutWithMark = [&cutAfterASpace] (BarButton& display, const juce::String& name, bool modified)
     {
         const auto shown = drawnText (display);
         const juce::String end = modified ? "... * " : "... ";
         EXPECT_TRUE (shown.endsWith (end)) << shown;
         EXPECT_EQ (shown, display.getButtonText()) << "drawn whole";
 
-        // The name part: the start of the name, cut short.
+        // The name part: the start of the name, cut short, never ending in a space.
         const auto kept = shown.substring (1, shown.length() - end.length());
         EXPECT_TRUE (kept.isNotEmpty() && name.startsWith (kept)) << shown;
         EXPECT_LT (kept.length(), name.length());
+        EXPECT_FALSE (kept.endsWithChar (' ')) << shown;
+
+        // This name is cut just after a space: with the space, the text would still fit.
+        if (name == cutAfterASpace)
+        {
+            EXPECT_EQ (kept, juce::String ("Tape Loud Bass Edge Vocal Punch")) << shown;
+            EXPECT_LE (BarButton::measureTextWidth (display.font, " " + kept + " " + end), display.getTextArea().getWidth());
+        }
     };
 
     for (const int percent : { 75, 100, 150, 200 })

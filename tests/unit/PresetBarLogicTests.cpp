@@ -129,6 +129,24 @@ TEST (PresetBarDisplay, ALongNameIsCutButNeverTheMark)
     }
 }
 
+// A cut that falls just after a space drops the space too: "Mix Bus... *", never "Mix Bus ... *".
+// The room holds the name up to its space with the ellipsis after it, but not one letter more.
+TEST (PresetBarDisplay, ACutAfterASpaceLeavesNoSpaceBeforeTheEllipsis)
+{
+    const auto font = getMontserratMediumFontNoFallback (17.0f);
+    const juce::String name ("Mix Bus Centre Focus");
+
+    for (const bool dirty : { false, true })
+    {
+        const juce::String tail = dirty ? "... * " : "... ";
+        SCOPED_TRACE (tail);
+        const auto room = (float) BarButton::measureTextWidth (font, " Mix Bus " + tail);
+        ASSERT_GT (BarButton::measureTextWidth (font, " Mix Bus C" + tail), room) << "the cut falls after the space";
+
+        EXPECT_EQ (PresetBar::displayText (name, dirty, font, room), " Mix Bus" + tail);
+    }
+}
+
 TEST (PresetBarKeys, ReadOnly)
 {
     const struct { const char* key; bool readOnly; } cases[] = {

@@ -1,3 +1,4 @@
+#include "processor/PresetSaving.h"
 #include "ui/dialog/DialogContents.h"
 #include "ui/dialog/EmbeddedDialogHost.h"
 
@@ -123,21 +124,24 @@ TEST (UiDialogContents, PresetNamePromptLayout)
     EXPECT_EQ (boundsOf (wrapped.textEditor), juce::Rectangle<int> (24, top + 56 + l, 592, 32));
 }
 
-TEST (UiDialogContents, PresetNameIsLimitedTo128Characters)
+TEST (UiDialogContents, PresetNameIsLimitedToWhatASavedNameKeeps)
 {
     const auto longName = juce::String::repeatedString ("n", 300);
+    juce::String error;
+    const auto kept = sanitisePresetName (longName, error).length();
+    ASSERT_EQ (kept, 64);
 
     PresetNameContent content ("Save preset", "Name", longName);
-    EXPECT_EQ (content.textEditor.getText().length(), PresetNameContent::maxNameLength);
+    EXPECT_EQ (content.textEditor.getText().length(), kept);
 
     content.textEditor.setText ({});
     content.textEditor.insertTextAtCaret (longName);
-    EXPECT_EQ (content.textEditor.getText().length(), 128);
+    EXPECT_EQ (content.textEditor.getText().length(), kept);
 
     content.textEditor.setText ("abc");
     content.textEditor.moveCaretToEnd();
     content.textEditor.insertTextAtCaret (longName);
-    EXPECT_EQ (content.textEditor.getText(), "abc" + longName.substring (0, 125));
+    EXPECT_EQ (content.textEditor.getText(), "abc" + longName.substring (0, kept - 3));
 }
 
 TEST (UiDialogContents, ReturnInTheFieldSubmits)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/PresetSaving.h"
 #include "ui/BarButton.h"
 #include "ui/ModalMessageLabel.h"
 #include "ui/Typefaces.h"
@@ -104,8 +105,9 @@ public:
 
     void resized() override;
 
-    // Longer names are refused by the field; the save code still sanitises whatever it gets.
-    static constexpr int maxNameLength = 128;
+    // The field takes no more characters than a saved name keeps; the save code still sanitises
+    // whatever it gets.
+    static constexpr int maxNameLength = maxPresetNameLength;
 };
 
 // The brand text every dialog shows before its title.
