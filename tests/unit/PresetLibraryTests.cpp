@@ -386,7 +386,7 @@ TEST_F (PresetLibraryTest, EveryWriterGivesUpOnAFolderAnotherHoldsAndWritesOnceI
         juce::File folder;
         std::function<void()> arrange;
         std::function<juce::String()> write; // its result as the writer's caller sees it
-        const char* refused;
+        juce::String refused;
         std::function<bool()> written;
     } writers[] = {
         { "user preset", root.getChildFile ("User"), [] {},
@@ -404,6 +404,14 @@ TEST_F (PresetLibraryTest, EveryWriterGivesUpOnAFolderAnotherHoldsAndWritesOnceI
               factory().getChildFile ("Snare Crack.nvx").deleteFile();
           },
           startUp, "failed", [&] { return restored ("Kick Clip.nvx") && restored ("Snare Crack.nvx"); } },
+        { "factory install, first instance in the process", factory(),
+          [&]
+          {
+              PresetLibrary::resetFactoryInstallForTesting();
+              factory().getChildFile ("Default.nvx").replaceWithText ("edited");
+              factory().getChildFile ("Master Push.nvx").deleteFile();
+          },
+          startUp, "failed", [&] { return restored ("Default.nvx") && restored ("Master Push.nvx"); } },
         { "manifest", root, [&] { manifest().replaceWithText ("Factory/Retired.nvx\n"); },
           startUp, "failed", [&] { return manifest().loadFileAsString().startsWith ("Factory/808"); } },
         { "interface size", norvix::platform::getMakerFolder(), [] {},
@@ -442,7 +450,7 @@ TEST_F (PresetLibraryTest, EveryWriterGivesUpOnAFolderAnotherHoldsAndWritesOnceI
             EXPECT_EQ (hostile::describeTree (w.folder), before) << "the refused write changed the folder";
         }
 
-        EXPECT_EQ (w.write(), "ok");
+        EXPECT_EQ (w.write(), juce::String ("ok"));
         EXPECT_TRUE (w.written());
     }
 }
