@@ -12,7 +12,8 @@ namespace norvix::platform
 struct AtomicFileWriter
 {
     // The target's folder is created when missing; false when the bytes are empty or the target
-    // cannot be replaced (a folder in its place, no access).
+    // cannot be replaced (a folder in its place, no access, the folder held locked by another
+    // past a short wait).
     static bool write (const juce::File& targetFile, const void* data, size_t size);
 };
 } // namespace norvix::platform

@@ -1,6 +1,7 @@
 #include "platform/ContainedFolder.h"
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,10 @@
 // other as processes do. Where a file system refuses folder locks, the writer goes on without
 // and the clean-up, refused as well, removes nothing.
 //
+// A writer waits for its lock only briefly. A clean-up lets go as soon as it has listed the
+// folder; another program holding the folder for long must not freeze a save on the host's UI
+// thread or an instance's start-up, so the writer then gives up before it creates anything.
+//
 // Windows: a writer creates its temporary file and keeps it open without delete sharing until it
 // has renamed it through that same handle, so a file that can be deleted has no writer left.
 
@@ -51,6 +56,12 @@ namespace
     std::function<void (const juce::File&)>& temporaryFileCreatedHook()
     {
         static std::function<void (const juce::File&)> hook;
+        return hook;
+    }
+
+    std::function<void()>& folderLockPauseHook()
+    {
+        static std::function<void()> hook;
         return hook;
     }
 
@@ -119,6 +130,11 @@ void setTemporaryFileCreatedHook (std::function<void (const juce::File&)> hook)
     temporaryFileCreatedHook() = std::move (hook);
 }
 
+void setFolderLockPauseHook (std::function<void()> hook)
+{
+    folderLockPauseHook() = std::move (hook);
+}
+
 #if ! JUCE_WINDOWS
 //==============================================================================
 namespace
@@ -137,21 +153,31 @@ namespace
         return fd;
     }
 
-    // A lock on a folder through a handle of its own (see the notes at the top).
+    // A lock on a folder through a handle of its own (see the notes at the top). While another
+    // holds the folder, it is tried again after each of up to maxWaits pauses.
     class FolderLock
     {
     public:
-        FolderLock (int folder, int operation) : handle (openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        FolderLock (int folder, int operation, int maxWaits)
+            : handle (openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
         {
             if (handle < 0)
                 return;
 
-            int result = 0;
-            do
-                result = flock (handle, operation);
-            while (result != 0 && errno == EINTR);
+            for (int waits = 0;; ++waits)
+            {
+                int result = 0;
+                do
+                    result = flock (handle, operation | LOCK_NB);
+                while (result != 0 && errno == EINTR);
 
-            held = result == 0;
+                held = result == 0;
+                busy = ! held && errno == EWOULDBLOCK;
+                if (! busy || waits == maxWaits)
+                    return;
+
+                pause();
+            }
         }
 
         ~FolderLock()
@@ -162,19 +188,30 @@ namespace
 
         bool isHeld() const noexcept { return held; }
 
+        // Another held the folder for as long as this lock waited.
+        bool isBusy() const noexcept { return busy; }
+
         // The handle, now owned by the caller (who keeps the lock by keeping it open).
         int release() noexcept { return std::exchange (handle, -1); }
 
     private:
         int handle = -1;
-        bool held = false;
+        bool held = false, busy = false;
+
+        static void pause()
+        {
+            if (folderLockPauseHook())
+                folderLockPauseHook()();
+            else
+                std::this_thread::sleep_for (folderLockPause);
+        }
 
         JUCE_DECLARE_NON_COPYABLE (FolderLock)
     };
 
     int removeStaleIn (int folder, int depth, int& entries)
     {
-        FolderLock cleaning (folder, LOCK_EX | LOCK_NB);
+        FolderLock cleaning (folder, LOCK_EX, 0);
         if (! cleaning.isHeld())
             return 0;
 
@@ -363,7 +400,14 @@ WriteResult ContainedFolder::writeFile (const juce::String& name, const void* da
     }
 
     // Held until the temporary file is gone again: no clean-up works in this folder meanwhile.
-    const FolderLock writing (fd, LOCK_SH);
+    // A folder found held by another is not waited for again through this handle, so a start-up
+    // with many files to write there waits once.
+    const FolderLock writing (fd, LOCK_SH, foundLocked.load() ? 0 : folderLockWaits);
+    if (writing.isBusy())
+    {
+        foundLocked.store (true);
+        return WriteResult::folderBusy;
+    }
 
     juce::String temporary;
     int file = -1;

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 
 namespace norvix::platform
@@ -12,6 +14,7 @@ enum class WriteResult
 {
     ok,
     folderUnavailable, // the folder could not be opened or created
+    folderBusy,        // another held the folder locked for longer than a writer waits
     accessDenied,      // the folder or the existing file may not be written
     openFailed,        // no temporary file could be made
     writeFailed,       // the bytes did not all reach the temporary file
@@ -57,7 +60,9 @@ public:
     // Replaces the entry through a temporary file of this folder that only a complete write moves
     // into place, so the entry is always the old file or the whole new one. Each writer makes its
     // own temporary file; a folder in the entry's place is never replaced; an existing file is
-    // replaced only when it may be written.
+    // replaced only when it may be written. A folder that another holds locked is waited for at
+    // most folderLockWaits pauses, then the write gives up (folderBusy) with nothing changed; once
+    // one write through this folder has given up so, later ones through it try without waiting.
     WriteResult writeFile (const juce::String& name, const void* data, size_t size) const;
 
     // Removes a file or link of this folder, never a folder. True when the entry is gone.
@@ -77,12 +82,23 @@ private:
     juce::File path; // for the test seams and, on Windows, every operation
    #if ! JUCE_WINDOWS
     int fd = -1;
+    mutable std::atomic<bool> foundLocked { false };
 
     void openBelow (int start, const juce::String& relativePath, bool createMissing);
    #endif
 
     JUCE_DECLARE_NON_COPYABLE (ContainedFolder)
 };
+
+// How long a writer waits for a folder that another holds locked: a clean-up holds one only for
+// the moment it lists it, so a holder still there after a quarter of a second is not waited for.
+inline constexpr int folderLockWaits = 25;
+inline constexpr std::chrono::milliseconds folderLockPause { 10 };
+
+// Test seam: called in place of each pause while a writer waits for a folder that another holds
+// locked, so a test can count the pauses or free the folder without waiting on the clock. An
+// empty function brings the pauses back. Install it before writing.
+void setFolderLockPauseHook (std::function<void()> hook);
 
 // Test seam: called with each folder's path right after it was opened and before anything acts
 // in it, so a test can change the folders exactly between the check and the action. An empty

@@ -163,6 +163,7 @@ PresetSaveResult writePresetFile (PresetLibrary& library, const juce::File& file
         case WriteResult::ok:                return {};
         case WriteResult::folderUnavailable: return failure (2, "Failed to create preset parent directory.");
         case WriteResult::accessDenied:      return failure (3, "Write access denied for preset target.");
+        case WriteResult::folderBusy: // no temporary file could be made there either
         case WriteResult::openFailed:        return failure (4, "Failed to open temporary preset file.");
         case WriteResult::writeFailed:       return failure (5, "Failed while writing temporary preset file.");
         case WriteResult::replaceFailed:     break;

@@ -6,7 +6,7 @@
 // a failed save never leaves a half-written preset behind.
 struct PresetSaveResult
 {
-    int code = 0;          // 0 saved; 1 name or path; 2 folder; 3 access; 4 open; 5 write; 6 replace; 7 state
+    int code = 0; // 0 saved; 1 name or path; 2 folder; 3 access; 4 open (or the folder held by another); 5 write; 6 replace; 7 state
     juce::String message;
 };
 

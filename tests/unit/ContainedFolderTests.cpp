@@ -1,6 +1,7 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/ContainedFolder.h"
 #include "tests/support/HangGuard.h"
+#include "tests/unit/HeldFolderSupport.h"
 #include "tests/unit/HostileStateCases.h"
 #include "tests/unit/TestSupport.h"
 
@@ -192,4 +193,46 @@ TEST (ContainedFolder, ACleanUpInTheMiddleOfAWriteLeavesItsTemporaryFileAlone)
     EXPECT_TRUE (temporaryStayed);
     EXPECT_EQ (f.root.getChildFile ("sub/A.nvx").loadFileAsString(), "whole");
     EXPECT_EQ (f.root.getChildFile ("sub").getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
+}
+
+// Another program holds the folder locked for as long as it likes: a write waits a bounded number
+// of pauses, then gives up having changed nothing. A folder found held is not waited for again
+// through the same handle, yet written as soon as it is free; a folder opened afresh is waited for
+// again, and a holder that lets go meanwhile lets the write through.
+TEST (ContainedFolder, AWriteWaitsBrieflyForAFolderAnotherHoldsThenGivesUp)
+{
+    const Folders f;
+    const auto target = f.root.getChildFile ("A.nvx");
+    hostile::writeText (target, "old");
+    const auto before = hostile::describeTree (f.root);
+
+    vantorelli::test::FolderHeldByAnother other (f.root);
+    ASSERT_TRUE (other.isHeld());
+
+    // A writer still waiting past the bound frees the folder, so an endless wait ends in a write.
+    int freeAtPause = norvix::platform::folderLockWaits + 1;
+    vantorelli::test::CountedLockPauses pauses ([&] (int pause)
+    {
+        if (pause == freeAtPause)
+            other.letGo();
+    });
+    const vantorelli::test::HangGuard bounded ("a write to a folder another holds");
+
+    const ContainedFolder folder (f.root, {}, false);
+    EXPECT_EQ (folder.writeFile ("A.nvx", "new", 3), WriteResult::folderBusy);
+    EXPECT_EQ (pauses.take(), norvix::platform::folderLockWaits);
+    EXPECT_EQ (hostile::describeTree (f.root), before) << "the refused write changed the folder";
+
+    EXPECT_EQ (folder.writeFile ("A.nvx", "new", 3), WriteResult::folderBusy);
+    EXPECT_EQ (pauses.take(), 0);
+
+    freeAtPause = 3;
+    EXPECT_EQ (ContainedFolder (f.root, {}, false).writeFile ("A.nvx", "new", 3), WriteResult::ok);
+    EXPECT_EQ (pauses.take(), 3);
+    EXPECT_EQ (target.loadFileAsString(), "new");
+
+    EXPECT_EQ (folder.writeFile ("A.nvx", "newer", 5), WriteResult::ok);
+    EXPECT_EQ (pauses.take(), 0);
+    EXPECT_EQ (target.loadFileAsString(), "newer");
+    EXPECT_EQ (f.root.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
 }

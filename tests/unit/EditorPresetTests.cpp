@@ -7,8 +7,10 @@
 #include "editor/StateClipboard.h"
 #include "editor/presets/PresetCalloutContent.h"
 #include "processor/PresetSaving.h"
+#include "tests/support/HangGuard.h"
 #include "tests/unit/EditorDialogSupport.h"
 #include "tests/unit/EditorTestAccess.h"
+#include "tests/unit/HeldFolderSupport.h"
 #include "tests/unit/StateTestSupport.h"
 #include "tests/unit/UiTestSupport.h"
 #include "ui/dialog/NvxStateMenu.h"
@@ -408,6 +410,35 @@ TEST_F (EditorPresetTest, SaveIntoAnUnwritableFolderReportsAndChangesNothing)
     EXPECT_EQ (confirmationShown (*editor), "Preset not saved | We couldn't save your preset. Please try again.");
     EXPECT_EQ (liveKey(), "Factory/Default");
     EXPECT_TRUE (userFolder().existsAsFile());
+    letDialogsClose();
+}
+
+// Another program holds the "User" folder locked for as long as it likes: the save gives up after
+// a short wait with the failure notice and changes nothing; once the folder is free, the same
+// save goes through.
+TEST_F (EditorPresetTest, SaveIntoAFolderAnotherHoldsReportsThenSavesOnceItIsFree)
+{
+    FolderHeldByAnother other (userFolder());
+    ASSERT_TRUE (other.isHeld());
+    CountedLockPauses pauses; // in place of the pauses themselves
+
+    editor->requestSavePreset();
+    pumpMessages();
+    {
+        const HangGuard bounded ("a save into a folder another holds");
+        typeNameAndSave ("Held");
+    }
+    EXPECT_EQ (confirmationShown (*editor), "Preset not saved | We couldn't save your preset. Please try again.");
+    EXPECT_EQ (liveKey(), "Factory/Default");
+    EXPECT_TRUE (userFolder().findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+    letDialogsClose();
+
+    other.letGo();
+    editor->requestSavePreset();
+    pumpMessages();
+    typeNameAndSave ("Held");
+    EXPECT_EQ (liveKey(), "User/Held");
+    EXPECT_TRUE (userFolder().getChildFile ("Held.nvx").existsAsFile());
     letDialogsClose();
 }
 

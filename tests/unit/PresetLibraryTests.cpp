@@ -1,6 +1,8 @@
 #include "processor/PresetLibrary.h"
 #include "processor/PresetSaving.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/unit/HeldFolderSupport.h"
 #include "tests/unit/HostileStateCases.h"
 #include "tests/unit/StateTestSupport.h"
 #include "ui/rescale/RescaleSettings.h"
@@ -356,6 +358,101 @@ TEST_F (PresetLibraryTest, SavesNeverFailWhileInstancesStartBesideThem)
     EXPECT_GT (startUps.load(), 0);
     EXPECT_TRUE (failures.isEmpty()) << failures.size() << " saves failed, first " << failures[0];
     EXPECT_FALSE (holdsTemporaryFiles (appData.presetsRoot()));
+}
+
+// Another program holds a folder that a writer of the plug-in writes in, as `flock -x <folder>`
+// does, for as long as it likes: each writer waits a bounded number of pauses, then fails as a
+// refused write fails, changing nothing in that folder, and writes once the folder is free (a
+// start-up's undone work at the next start-up). A start-up with several files to write in the
+// held folder waits no longer than one write.
+TEST_F (PresetLibraryTest, EveryWriterGivesUpOnAFolderAnotherHoldsAndWritesOnceItIsFree)
+{
+    const auto library = makeLibrary();
+    const auto root = appData.presetsRoot();
+    const auto settings = nvxRescale::getSettingsFile ("Rescale-VANTORELLI");
+    std::atomic<int> shortcutsState { 0 };
+
+    const auto outcome = [] (bool ok) { return juce::String (ok ? "ok" : "failed"); };
+    const auto startUp = [&]
+    {
+        makeLibrary();
+        return outcome (! PresetLibrary::factoryPresetUpdateFailed.load());
+    };
+    const auto restored = [&] (const char* name) { return contents (factory().getChildFile (name)) == embedded (name); };
+
+    const struct
+    {
+        const char* writer;
+        juce::File folder;
+        std::function<void()> arrange;
+        std::function<juce::String()> write; // its result as the writer's caller sees it
+        juce::String refused;
+        std::function<bool()> written;
+    } writers[] = {
+        { "user preset", root.getChildFile ("User"), [] {},
+          [&]
+          {
+              const auto result = saveUserPresetAtPath (*library, "User/Mine");
+              return result.code == 0 ? juce::String ("ok") : juce::String (result.code) + " " + result.message;
+          },
+          "4 Failed to open temporary preset file.",
+          [&] { return library->loadPresetFile (root.getChildFile ("User/Mine.nvx")); } },
+        { "factory presets", factory(),
+          [&]
+          {
+              factory().getChildFile ("Kick Clip.nvx").replaceWithText ("edited");
+              factory().getChildFile ("Snare Crack.nvx").deleteFile();
+          },
+          startUp, "failed", [&] { return restored ("Kick Clip.nvx") && restored ("Snare Crack.nvx"); } },
+        { "factory install, first instance in the process", factory(),
+          [&]
+          {
+              PresetLibrary::resetFactoryInstallForTesting();
+              factory().getChildFile ("Default.nvx").replaceWithText ("edited");
+              factory().getChildFile ("Master Push.nvx").deleteFile();
+          },
+          startUp, "failed", [&] { return restored ("Default.nvx") && restored ("Master Push.nvx"); } },
+        { "manifest", root, [&] { manifest().replaceWithText ("Factory/Retired.nvx\n"); },
+          startUp, "failed", [&] { return manifest().loadFileAsString().startsWith ("Factory/808"); } },
+        { "interface size", norvix::platform::getMakerFolder(), [] {},
+          [&] { return outcome (nvxRescale::writeSavedPercent (settings, 150)); },
+          "failed", [&] { return nvxRescale::readSavedPercent (settings) == 150; } },
+        { "shortcuts switch", norvix::platform::getMakerFolder(), [] {},
+          [&] { return outcome (nvxUiShortcuts::writePref (&shortcutsState, nvxUiShortcuts::getPrefFile ("VANTORELLI"), false)); },
+          "failed",
+          [&]
+          {
+              std::atomic<int> read { 0 };
+              return nvxUiShortcuts::readPref (&read, "VANTORELLI") && read.load() == nvxUiShortcuts::knownOff;
+          } },
+    };
+
+    for (const auto& w : writers)
+    {
+        SCOPED_TRACE (w.writer);
+        w.arrange();
+        const auto before = hostile::describeTree (w.folder);
+        {
+            FolderHeldByAnother other (w.folder);
+            ASSERT_TRUE (other.isHeld());
+
+            // A writer still waiting past the bound frees the folder, so an endless wait ends in a write.
+            CountedLockPauses pauses ([&] (int pause)
+            {
+                if (pause > norvix::platform::folderLockWaits)
+                    other.letGo();
+            });
+
+            const HangGuard bounded (std::string ("a write to a folder another holds: ") + w.writer);
+            EXPECT_EQ (w.write(), w.refused);
+            EXPECT_EQ (pauses.take(), norvix::platform::folderLockWaits);
+            EXPECT_FALSE (w.written());
+            EXPECT_EQ (hostile::describeTree (w.folder), before) << "the refused write changed the folder";
+        }
+
+        EXPECT_EQ (w.write(), juce::String ("ok"));
+        EXPECT_TRUE (w.written());
+    }
 }
 
 namespace
