@@ -150,6 +150,9 @@ inline const std::vector<Case>& cases()
           [] { return chunkWithSlot (presetDocument (param ("Drive", "12")), " isStateA=\"1\" isStateA=\"0\""); } },
         { "repeated value attribute in a legacy chunk",
           [] { return binaryXmlOf (presetDocument (param ("Drive", "7", " value=\"nan\""))); } },
+        // Both values sound, the last one last: only the repeat itself can refuse it.
+        { "sound value attribute repeated last in a slot",
+          [] { return chunkWithSlot (presetDocument (param ("Drive", "12", " value=\"42\""))); } },
         { "exponent beyond any double",
           [] { return chunkWithSlot (presetDocument (param ("Drive", "1e4294967297"))); } },
         { "exponent below any double is zero",
@@ -206,6 +209,8 @@ inline const std::vector<Case>& cases()
           Phase::afterInstance, 0.0f },
         { "default preset repeats an attribute", {},
           [] (const Sandbox& s) { writeText (defaultPreset (s), presetDocument (param ("Drive", "-5", " value=\"nan\""))); }, Phase::afterInstance, 0.0f },
+        { "default preset repeats a sound value last", {},
+          [] (const Sandbox& s) { writeText (defaultPreset (s), presetDocument (param ("Drive", "12", " value=\"42\""))); }, Phase::afterInstance, 0.0f },
         { "default preset with an exponent beyond any double", {},
           [] (const Sandbox& s) { writeText (defaultPreset (s), presetDocument (param ("Drive", "1e4294967297"))); }, Phase::afterInstance, 0.0f },
         { "default preset with unknown attributes", {},

@@ -140,3 +140,43 @@ TEST_P (PasteHostileStateTest, PasteMeetsTheHostChunkChecks)
 
 INSTANTIATE_TEST_SUITE_P (Table, PasteHostileStateTest, ::testing::ValuesIn (chunkCases()),
                           [] (const auto& testInfo) { return hostile::testName (testInfo.param); });
+
+// A slot that names an attribute twice is not pasted, even where either occurrence would be a
+// sound value; the same slot without the repeat is.
+TEST (PasteHostileState, SlotThatRepeatsAnAttributeIsNotPasted)
+{
+    const struct
+    {
+        const char* name;
+        juce::String document;
+        bool pasted;
+    } cases[] {
+        { "sound slot", hostile::presetDocument (hostile::param ("Drive", "12")), true },
+        { "value repeated last", hostile::presetDocument (hostile::param ("Drive", "42", " value=\"12\"")), false },
+        { "id repeated last", hostile::presetDocument (hostile::param ("Drive", "42", " id=\"Input\"")), false },
+        { "root attribute repeated last", hostile::presetDocument (hostile::param ("Drive", "42"), " a=\"1\" a=\"2\""), false },
+    };
+
+    ScopedAppDataFolder appData;
+    VantorelliAudioProcessor processor;
+    processor.loadDefaultPresetIfNeeded();
+    auto editor = std::make_unique<VantorelliAudioProcessorEditor> (processor);
+    pumpMessages();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = snapshot (processor.parameters);
+        putOnClipboard (hostile::binaryXmlOf (c.document));
+
+        EXPECT_EQ (editor->pasteStateFromClipboard (0), c.pasted);
+        if (c.pasted)
+            EXPECT_FLOAT_EQ (realValue (processor.parameters, "Drive"), 12.0f);
+        else
+            EXPECT_EQ (snapshot (processor.parameters), before) << "a refused paste changes nothing";
+        pumpMessages();
+    }
+
+    editor.reset();
+    pumpMessages();
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -47,10 +49,9 @@ class OpenWatch
 {
 public:
     explicit OpenWatch (const juce::File& file)
-        : fd (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+        : fd (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC)),
+          watch (fd >= 0 ? inotify_add_watch (fd, file.getFullPathName().toRawUTF8(), IN_OPEN) : -1)
     {
-        if (fd >= 0)
-            inotify_add_watch (fd, file.getFullPathName().toRawUTF8(), IN_OPEN);
     }
 
     ~OpenWatch()
@@ -59,7 +60,7 @@ public:
             close (fd);
     }
 
-    bool isWatching() const { return fd >= 0; }
+    bool isWatching() const { return watch >= 0; }
 
     int opensSoFar() const
     {
@@ -76,13 +77,42 @@ public:
     }
 
 private:
-    const int fd;
+    const int fd, watch;
+};
+
+// A terminal device that only this test knows: the far end of a pseudo-terminal it opened. Any
+// user may make one, and its opens can be watched like a file's.
+class PrivateTerminal
+{
+public:
+    PrivateTerminal() : controller (posix_openpt (O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        char name[256] {};
+        if (controller >= 0 && grantpt (controller) == 0 && unlockpt (controller) == 0 && ptsname_r (controller, name, sizeof (name)) == 0)
+            device = juce::File (juce::CharPointer_UTF8 (name));
+    }
+
+    ~PrivateTerminal()
+    {
+        if (controller >= 0)
+            close (controller);
+    }
+
+    PrivateTerminal (const PrivateTerminal&) = delete;
+    PrivateTerminal& operator= (const PrivateTerminal&) = delete;
+
+    juce::File getDevice() const { return device; }
+
+private:
+    const int controller;
+    juce::File device;
 };
 } // namespace
 
 // Opening a pipe, even without waiting, lets a writer blocked at its other end go on; opening a
-// device can have effects of its own. Neither reader opens anything but a plain file.
-TEST (PlatformFiles, ReadersNeverOpenAPipe)
+// device can have effects of its own. Neither reader opens anything but a plain file, whether it
+// is named directly or through a link; the opened handle's own check would refuse it too late.
+TEST (PlatformFiles, ReadersNeverOpenAPipeOrADevice)
 {
     const auto folder = vantorelli::test::TemporaryUserFolder::get().getNonexistentChildFile ("opens", "");
     folder.createDirectory();
@@ -91,21 +121,52 @@ TEST (PlatformFiles, ReadersNeverOpenAPipe)
     const auto text = folder.getChildFile ("a.nvx");
     text.replaceWithText ("text");
 
-    const OpenWatch pipeOpens (pipe), textOpens (text);
-    ASSERT_TRUE (pipeOpens.isWatching() && textOpens.isWatching());
+    const PrivateTerminal terminal;
+    const auto device = terminal.getDevice();
+    ASSERT_TRUE (device.exists()) << "no pseudo-terminal";
+    vantorelli::test::hostile::makeLink (folder.getChildFile ("pipe-link.nvx"), pipe);
+    vantorelli::test::hostile::makeLink (folder.getChildFile ("device-link.nvx"), device);
 
-    juce::MemoryBlock data;
-    const norvix::platform::ContainedFolder contained (folder, {}, false);
-    EXPECT_EQ (norvix::platform::readRegularFile (pipe, 100, data), ReadResult::notARegularFile);
-    EXPECT_EQ (pipeOpens.opensSoFar(), 0);
-    EXPECT_EQ (contained.readFile ("pipe.nvx", 100, data), ReadResult::notARegularFile);
-    EXPECT_EQ (pipeOpens.opensSoFar(), 0);
+    const struct
+    {
+        const char* name;
+        juce::File folder;
+        juce::String fileName;
+        juce::File opened; // what an open of the entry would open
+        ReadResult result;
+    } entries[] {
+        // The watch sees the opens of a plain file.
+        { "plain file", folder, "a.nvx", text, ReadResult::ok },
+        { "pipe", folder, "pipe.nvx", pipe, ReadResult::notARegularFile },
+        { "link to a pipe", folder, "pipe-link.nvx", pipe, ReadResult::notARegularFile },
+        { "device", device.getParentDirectory(), device.getFileName(), device, ReadResult::notARegularFile },
+        { "link to a device", folder, "device-link.nvx", device, ReadResult::notARegularFile },
+    };
 
-    // The watch sees the opens of a plain file (read after each: the kernel folds repeats).
-    EXPECT_EQ (norvix::platform::readRegularFile (text, 100, data), ReadResult::ok);
-    EXPECT_EQ (textOpens.opensSoFar(), 1);
-    EXPECT_EQ (contained.readFile ("a.nvx", 100, data), ReadResult::ok);
-    EXPECT_EQ (textOpens.opensSoFar(), 1);
+    const struct
+    {
+        const char* name;
+        ReadResult (*read) (const juce::File& folder, const juce::String& fileName, juce::MemoryBlock& data);
+    } readers[] {
+        { "path reader", [] (const juce::File& in, const juce::String& fileName, juce::MemoryBlock& data)
+          { return norvix::platform::readRegularFile (in.getChildFile (fileName), 100, data); } },
+        { "contained folder", [] (const juce::File& in, const juce::String& fileName, juce::MemoryBlock& data)
+          { return norvix::platform::ContainedFolder (in, {}, false).readFile (fileName, 100, data); } },
+    };
+
+    for (const auto& reader : readers)
+    {
+        for (const auto& entry : entries)
+        {
+            SCOPED_TRACE (juce::String (reader.name) + ", " + entry.name);
+            const OpenWatch opens (entry.opened);
+            ASSERT_TRUE (opens.isWatching());
+
+            juce::MemoryBlock data;
+            EXPECT_EQ (reader.read (entry.folder, entry.fileName, data), entry.result);
+            EXPECT_EQ (opens.opensSoFar(), entry.result == ReadResult::ok ? 1 : 0);
+        }
+    }
 
     folder.deleteRecursively();
 }

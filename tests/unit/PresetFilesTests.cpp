@@ -132,6 +132,9 @@ INSTANTIATE_TEST_SUITE_P (
                      [] (auto& s) { expectReal (s, "Drive", 8.0f); } },
         PresetCase { "unknown id", text (presetXml ({ { "Foo", "1" }, { "Drive", "5" } })), false, {} },
         PresetCase { "repeat with another value", text (presetXml ({ { "Drive", "10" }, { "Drive", "11" } })), false, {} },
+        // Whichever occurrence a reader took, it would find a sound value: the repeat alone refuses the file.
+        PresetCase { "value attribute repeated last", text ("<VANTORELLIParams><PARAM id=\"Drive\" value=\"12\" value=\"42\"/></VANTORELLIParams>"), false, {} },
+        PresetCase { "id attribute repeated last", text ("<VANTORELLIParams><PARAM id=\"Drive\" value=\"5\" id=\"Input\"/></VANTORELLIParams>"), false, {} },
         PresetCase { "decimal comma", text (presetXml ({ { "Drive", "1,5" } })), false, {} },
         PresetCase { "value with a unit", text (presetXml ({ { "Input", "12 dB" } })), false, {} },
         PresetCase { "not XML", text ("this is not a preset"), false, {} },
@@ -173,4 +176,25 @@ TEST (SafeXml, MissingPresetFileFails)
     VantorelliAudioProcessor processor;
     EXPECT_FALSE (processor.presetLibrary->loadPresetFile (appData.folder.getChildFile ("absent.nvx")));
     EXPECT_FALSE (processor.presetLibrary->loadPresetFile (juce::File()));
+}
+
+// JUCE's getters read an attribute's first occurrence and other readers may take its last, so
+// an element that names one twice is refused wherever the repeat stands, the last place included.
+TEST (SafeXml, ElementsThatRepeatAnAttributeAreRefused)
+{
+    const struct
+    {
+        const char* text;
+        bool accepted;
+    } cases[] {
+        { "<a b=\"1\" c=\"2\" b=\"3\"/>", false },
+        { "<a b=\"1\" b=\"1\"/>", false },
+        { "<PARAM id=\"Drive\" value=\"-5\" value=\"nan\"/>", false },
+        { "<a><b/><c x=\"1\" y='2' z=\"3\" x='4'/></a>", false },
+        { "<a b=\"1\" c=\"2\" d=\"3\"/>", true },
+        { "<a b=\"1\"><c b=\"2\"/><c b=\"3\"/></a>", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parseXmlText (c.text) != nullptr, c.accepted) << c.text;
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <clocale>
 #include <cstring>
 #include <random>
 #include <string>
@@ -96,14 +97,71 @@ TEST_P (SafeXmlWorkTest, WorkGrowsWithTheDocumentNotItsSquare)
 INSTANTIATE_TEST_SUITE_P (Table, SafeXmlWorkTest, ::testing::ValuesIn (workCases),
                           [] (const auto& testInfo) { return hostile::testNameFrom (testInfo.param.name); });
 
+namespace
+{
+// JUCE's reader takes a character outside ASCII as part of a name when the locale's character
+// classes call it a letter, as a host reading UTF-8 has them; a program starts in the "C" locale,
+// where the reader stops at such a name.
+class ScopedUtf8CharacterClasses
+{
+public:
+    ScopedUtf8CharacterClasses() : previous (std::setlocale (LC_CTYPE, nullptr))
+    {
+        set = std::setlocale (LC_CTYPE, "C.UTF-8") != nullptr;
+    }
+
+    ~ScopedUtf8CharacterClasses() { std::setlocale (LC_CTYPE, previous.c_str()); }
+
+    ScopedUtf8CharacterClasses (const ScopedUtf8CharacterClasses&) = delete;
+    ScopedUtf8CharacterClasses& operator= (const ScopedUtf8CharacterClasses&) = delete;
+
+    bool isSet() const { return set; }
+
+private:
+    const std::string previous;
+    bool set = false;
+};
+
+// Starts of a document up to an open attribute value: names the estimate follows, then names
+// outside ASCII (of the element, going on past ASCII, of the attribute), where it stops following
+// the reader and charges every later reference from that point.
+const char* const headInAscii = "<r h=\"";
+const char* const headsOutsideAscii[] { "<\xc3\xa9 h=\"", "<r\xc3\xa9 h=\"", "<r \xc3\xa9=\"" };
+} // namespace
+
+// A value of 1.8 MB, then ten thousand references, after a name outside ASCII: JUCE's reader
+// would copy the value for each of them, so the estimate, though it no longer knows where the
+// value opened, charges them enough to refuse the document.
+TEST (SafeXmlWork, ReferencesAfterANameOutsideAsciiAreCharged)
+{
+    const ScopedUtf8CharacterClasses classes;
+    ASSERT_TRUE (classes.isSet());
+
+    for (const auto* head : headsOutsideAscii)
+    {
+        SCOPED_TRACE (head);
+        const auto start = juce::String::fromUTF8 (head);
+        ASSERT_NE (juce::XmlDocument (start + "x&amp;\"/>").getDocumentElement(), nullptr) << "JUCE's reader takes the name";
+
+        const auto text = start + hostile::repeated ("x", 1800000) + hostile::repeated ("&amp;", 10000) + "\"/>";
+        EXPECT_GT (vantorelli::referenceWorkOf (text), vantorelli::maxXmlReferenceWork);
+        EXPECT_EQ (vantorelli::parseBinaryXml (hostile::binaryXmlOf (text)), nullptr);
+    }
+}
+
 // Random documents from pieces that steer JUCE's reader (quotes of both kinds, references known
 // and unknown, unknown ones running past quotes, numeric ones cut short, comments, CDATA, tags,
 // text that JUCE parses as elements, names outside ASCII, runs of plain characters): what the
 // reader allocates while parsing each stays within a few bytes per unit of the estimated reference
 // work and per character. JUCE grows a value by exactly what it appends, so a reference the
-// estimate charged too little for shows as allocation beyond it.
+// estimate charged too little for shows as allocation beyond it. Read with UTF-8 character
+// classes, so that the reader goes on past names outside ASCII, and half the documents open
+// their first value after one.
 TEST (SafeXmlWork, ReferenceWorkCoversWhatTheReaderAllocates)
 {
+    const ScopedUtf8CharacterClasses classes;
+    ASSERT_TRUE (classes.isSet());
+
     const char* const pieces[] { "<a", "<b", " c=\"", " d='", "\"", "'", "&amp;", "&lt;", "&y\";", "&y';", "&#x41", "&#x4g",
                                  "&#12", "&#1\"234", "&#", "&", ";", "<!--", "-->", ">", "/>", "</a>", "<![CDATA[", "]]>",
                                  "=", " ", "\n", "e=", "f=\"", "g='", "&<b c=\"", "\xc3\xa9" };
@@ -112,7 +170,7 @@ TEST (SafeXmlWork, ReferenceWorkCoversWhatTheReaderAllocates)
 
     for (int i = 0; i < 800; ++i)
     {
-        std::string document = "<r h=\"";
+        std::string document = pick (2) == 0 ? headInAscii : headsOutsideAscii[pick (3)];
         for (auto n = 5 + pick (60); n > 0; --n)
         {
             if (pick (4) == 0)
