@@ -368,12 +368,13 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the private-data trailer"
             }
         }]==])
 
-# The private data is read as a value tree only when every count in it fits the bytes there.
+# The private data is read as a value tree only when it is no more than the wrapper can have
+# written, with room, and every count in it fits the bytes there.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the private data's reading"
 [==[
                 auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));]==]
 [==[
-                if (! ValueTreeDataCheck { data, static_cast<size_t> (sizeInBytes) }.readsWithinItsBytes())
+                if (! ValueTreeDataCheck { data, static_cast<size_t> (sizeInBytes) }.isWithinWhatTheWrapperWrites())
                     return;
 
                 auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));]==])
@@ -386,24 +387,29 @@ static thread_local bool inParameterChangedCallback = false;]==]
 class JuceVST3Component;
 
 // Follows bytes the way ValueTree::readFromStream and var::readFromStream read them, and says
-// whether they could be read to the end without running out and without a count of items larger
-// than the bytes left to hold them or a nesting deeper than any state needs: ValueTree reserves
-// room for every child and var fills an array for every element a count announces, so a few
-// bytes announcing 2^31 of them would take gigabytes or a very long time.
+// whether they could be read to the end without running out, without a negative count or size
+// (JUCE's reader negates what it reads, -2^31 too), and without more than the wrapper's own
+// private data can hold, with room: it writes one tree holding the bypass. Beyond that, JUCE's
+// reader takes long: ValueTree reserves room for every child announced and var fills an array
+// for every element, each property is added by a search through those read so far, and every
+// new name enters a process-wide pool.
 class ValueTreeDataCheck
 {
 public:
     ValueTreeDataCheck (const void* data, size_t size)
         : next (static_cast<const uint8*> (data)), end (next + size) {}
 
-    bool readsWithinItsBytes()
+    bool isWithinWhatTheWrapperWrites()
     {
         bool valid = false;
-        return tree (0, valid);
+        return takeItems (1) && tree (0, valid);
     }
 
 private:
     static constexpr int maxDepth = 32;
+    static constexpr int maxPropertiesPerTree = 64;
+    static constexpr int maxChildrenPerTree = 64;
+    static constexpr int maxItems = 1024; // trees, properties and array elements together
 
     size_t bytesLeft() const noexcept  { return (size_t) (end - next); }
 
@@ -416,7 +422,16 @@ private:
         return true;
     }
 
-    // InputStream::readCompressedInt
+    bool takeItems (int n)
+    {
+        if (n > itemsLeft)
+            return false;
+
+        itemsLeft -= n;
+        return true;
+    }
+
+    // InputStream::readCompressedInt; a negative value is refused.
     bool compressedInt (int& value)
     {
         if (next == end)
@@ -439,7 +454,7 @@ private:
 
         next += numBytes;
         value = (int) ((sizeByte >> 7) != 0 ? 0u - magnitude : magnitude);
-        return true;
+        return value >= 0;
     }
 
     // InputStream::readString: the bytes up to a zero byte, which must be there.
@@ -456,9 +471,9 @@ private:
         return true;
     }
 
-    bool count (int& n)
+    bool count (int& n, int most)
     {
-        return compressedInt (n) && (n <= 0 || (size_t) n <= bytesLeft());
+        return compressedInt (n) && n <= most && takeItems (n);
     }
 
     bool value (int depth)
@@ -487,7 +502,7 @@ private:
             {
                 int n = 0;
 
-                if (depth >= maxDepth || ! count (n))
+                if (depth >= maxDepth || ! count (n, itemsLeft))
                     return false;
 
                 for (int i = 0; i < n; ++i)
@@ -516,11 +531,8 @@ private:
 
         int numProperties = 0;
 
-        if (! count (numProperties))
+        if (! count (numProperties, maxPropertiesPerTree))
             return false;
-
-        if (numProperties < 0)
-            return true;
 
         for (int i = 0; i < numProperties; ++i)
         {
@@ -532,7 +544,7 @@ private:
 
         int numChildren = 0;
 
-        if (! count (numChildren))
+        if (! count (numChildren, maxChildrenPerTree))
             return false;
 
         for (int i = 0; i < numChildren; ++i)
@@ -551,6 +563,7 @@ private:
 
     const uint8* next;
     const uint8* const end;
+    int itemsLeft = maxItems;
 };
 
 static thread_local bool inParameterChangedCallback = false;]==])
