@@ -76,27 +76,33 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the wrapper's bypass paramet
 class JuceAudioProcessor   : public Vst::IUnitInfo]==]
 [==[
 // The bypass switch the wrapper adds for the host: NaN leaves it where it was, any other value
-// becomes off or on as the switch reads it, so that what a host reads back is what it does.
+// becomes off or on as the switch reads it (on from half-way up, as VST3 reads a parameter of
+// one step), so that what a host reads back is what it does. Its range snaps to that step too,
+// so that the controller can work out what the switch holds for a value without setting it.
 class HostBypassParameter final : public AudioParameterBool
 {
 public:
     using AudioParameterBool::AudioParameterBool;
 
+    const NormalisableRange<float>& getNormalisableRange() const override  { return switchRange; }
+
 protected:
-    void valueChanged (bool isOn) override
+    void valueChanged (bool) override
     {
         auto& parameter = static_cast<AudioProcessorParameter&> (*this);
         const auto value = parameter.getValue();
+        const auto legal = std::isnan (value) ? lastLegal.load (std::memory_order_relaxed)
+                                              : switchRange.snapToLegalValue (jlimit (0.0f, 1.0f, value));
 
-        if (std::isnan (value))
-            parameter.setValue (lastLegal.load (std::memory_order_relaxed));
-        else if (value != 0.0f && value != 1.0f)
-            parameter.setValue (isOn ? 1.0f : 0.0f);
+        if (legal != value) // NaN included
+            parameter.setValue (legal);
         else
             lastLegal.store (value, std::memory_order_relaxed);
     }
 
 private:
+    const NormalisableRange<float> switchRange { 0.0f, 1.0f, nullptr, nullptr,
+                                                 [] (float, float, float v) { return v >= 0.5f ? 1.0f : 0.0f; } };
     std::atomic<float> lastLegal { 0.0f };
 };
 
