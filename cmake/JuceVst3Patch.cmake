@@ -113,20 +113,12 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the wrapper's bypass paramet
 [==[
             ownedBypassParameter.reset (new HostBypassParameter ("byps", "Bypass", false));]==])
 
-# Parameters that refused a host value, marked from any thread without a lock and answered on the
-# host's UI thread, the next time the host sets a value.
+# Parameters that refused a host value on the audio thread, marked without a lock and answered on
+# the host's UI thread, the next time the host sets a value.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the refused-value marks"
 [==[
     bool isUsingManagedParameters() const noexcept    { return juceParameters.isUsingManagedParameters(); }]==]
 [==[
-    void noteRefusedHostValue (Vst::ParamID paramID)
-    {
-        const auto index = findCacheIndexForParamID (paramID);
-
-        if (index >= 0)
-            refusedHostValues.set ((size_t) index, 1);
-    }
-
     // The audio thread's refusal: the host hears the value held as an output change as well.
     void reportRefusedHostValue (Vst::ParamID paramID, float held)
     {
@@ -174,9 +166,21 @@ static bool isRefusedHostValue (const AudioProcessorParameter& param, double sen
 {
     return ! (sent >= 0.0 && sent <= 1.0) || (param.isDiscrete() && held != (float) sent);
 }
+
+// What a parameter holds once it is set to `value` (in 0..1), worked out without setting it: the
+// value its range converts to and back, snapped to its step on the way.
+static float heldValueFor (const AudioProcessorParameter& param, float value)
+{
+    if (auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param))
+        return ranged->convertTo0to1 (ranged->convertFrom0to1 (value));
+
+    return value;
+}
 ]==])
 
-# The controller's path: it keeps the value the parameter holds, never the one sent.
+# The controller's path: it keeps the value the parameter holds, never the one sent. While the host
+# plays, the audio thread sets the parameter later, from the host's queue; the controller works
+# out meanwhile what the parameter will hold, through the parameter's own range.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the controller's parameter value"
 [==[
         bool setNormalized (Vst::ParamValue v) override
@@ -218,14 +222,18 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the controller's parameter v
                     if (const auto held = param.getValue(); held != (float) v)
                         v = held;
                 }
-
-                // Playing, the audio thread brings the parameter's value later.
-                if (std::isnan (v))
+                else if (std::isnan (v))
+                {
                     v = valueNormalized;
+                }
+                else if (const auto held = heldValueFor (param, (float) v); held != (float) v)
+                {
+                    v = held;
+                }
             }
 
             if (isRefusedHostValue (param, sent, (float) v))
-                owner.audioProcessor->noteRefusedHostValue (info.id);
+                owner.hostValueRefused = true;
 
             if (v == valueNormalized)
                 return false;
@@ -252,8 +260,9 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the reported parameter value
 ]==])
 
 # When the host sets a value (on its UI thread), the controller takes the values the parameters
-# hold for every refused host value, its own or the audio thread's, and asks the host to read
-# every value again, as JUCE does after a restored state.
+# hold for the audio thread's refusals, and after any refusal asks the host to read every value
+# again, as JUCE does after a restored state; not from inside the host's handling of such a
+# request, where a host may set the refused value again.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the answer to refusals"
 [==[
     void setAudioProcessor (JuceAudioProcessor* audioProc)]==]
@@ -261,7 +270,7 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the answer to refusals"
     tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
     {
         const auto result = EditController::setParamNormalized (tag, value);
-        answerRefusedHostValues();
+        answerRefusedHostValues (tag);
         return result;
     }
 
@@ -272,25 +281,36 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the held values of refusals"
 [==[
     ComponentRestarter componentRestarter { *this };
 
-    void answerRefusedHostValues()
+    // The controller held another value than the host set.
+    std::atomic<bool> hostValueRefused { false };
+    // The host is handling the request to read the values again that answers a refusal.
+    bool answeringRefusal = false;
+
+    void answerRefusedHostValues (Vst::ParamID justSet)
     {
         if (audioProcessor == nullptr)
             return;
 
-        auto anyRefused = false;
+        auto anyRefused = hostValueRefused.exchange (false);
 
+        // The value the host has just set is newer than the audio thread's answer to an earlier one.
         audioProcessor->forAllRefusedHostValues ([&] (Vst::ParamID paramID)
         {
-            if (auto* param = audioProcessor->getParamForVSTParamID (paramID))
-            {
-                EditController::setParamNormalized (paramID, param->getValue());
-                anyRefused = true;
-            }
+            if (paramID != justSet)
+                if (auto* param = audioProcessor->getParamForVSTParamID (paramID))
+                    EditController::setParamNormalized (paramID, param->getValue());
+
+            anyRefused = true;
         });
 
-        if (anyRefused)
-            if (auto* handler = getComponentHandler())
-                handler->restartComponent (Vst::kParamValuesChanged);
+        if (! anyRefused || answeringRefusal)
+            return;
+
+        if (auto* handler = getComponentHandler())
+        {
+            const ScopedValueSetter<bool> answering (answeringRefusal, true);
+            handler->restartComponent (Vst::kParamValuesChanged);
+        }
     }]==])
 
 # The audio thread's path: a refused value from the host's parameter queue is marked too, and the
