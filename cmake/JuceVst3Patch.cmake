@@ -528,7 +528,7 @@ private:
             {
                 int n = 0;
 
-                if (depth >= maxDepth || ! count (n, itemsLeft))
+                if (depth >= maxDepth || ! count (n, maxItems))
                     return false;
 
                 for (int i = 0; i < n; ++i)
