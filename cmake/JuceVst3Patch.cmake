@@ -450,11 +450,8 @@ private:
 
     bool takeItems (int n)
     {
-        if (n > itemsLeft)
-            return false;
-
-        itemsLeft -= n;
-        return true;
+        items += n;
+        return items <= maxItems;
     }
 
     // InputStream::readCompressedInt; a negative value is refused.
@@ -589,7 +586,7 @@ private:
 
     const uint8* next;
     const uint8* const end;
-    int itemsLeft = maxItems;
+    int64 items = 0;
 };
 
 static thread_local bool inParameterChangedCallback = false;]==])

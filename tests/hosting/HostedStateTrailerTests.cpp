@@ -76,12 +76,19 @@ namespace
         return out.getMemoryBlock();
     }
 
-    void bypassProperty (juce::MemoryOutputStream& out)
+    // The bypass property, off.
+    void bypassOff (juce::MemoryOutputStream& out)
     {
-        out.writeCompressedInt (1);
         out.writeString ("Bypass");
         out.writeCompressedInt (1);
         out.writeByte (3); // false
+    }
+
+    // A tree's properties: the bypass alone.
+    void bypassProperty (juce::MemoryOutputStream& out)
+    {
+        out.writeCompressedInt (1);
+        bypassOff (out);
     }
 
     constexpr int announced = std::numeric_limits<int>::max(); // 2^31 - 1
@@ -132,9 +139,7 @@ namespace
         return treeBytes ([count] (juce::MemoryOutputStream& out)
                           {
                               out.writeCompressedInt (count);
-                              out.writeString ("Bypass");
-                              out.writeCompressedInt (1);
-                              out.writeByte (3); // false
+                              bypassOff (out);
                               for (int i = 1; i < count; ++i)
                               {
                                   out.writeString (shortName (i));
@@ -189,9 +194,7 @@ namespace
         return treeBytes ([elements] (juce::MemoryOutputStream& out)
                           {
                               out.writeCompressedInt (2);
-                              out.writeString ("Bypass");
-                              out.writeCompressedInt (1);
-                              out.writeByte (3); // false
+                              bypassOff (out);
                               out.writeString ("list");
                               out.writeCompressedInt (1 + 5 + 5 * elements);
                               out.writeByte (7); // array
@@ -336,8 +339,9 @@ namespace
           {
               return withTrailer (chunk, treeBytes ([] (auto& out)
                                                     {
-                                                        out.writeCompressedInt (1);
-                                                        out.writeString ("Bypass");
+                                                        out.writeCompressedInt (2);
+                                                        bypassOff (out);
+                                                        out.writeString ("list");
                                                         out.writeCompressedInt (3);
                                                         out.writeByte (7); // array
                                                         rawCompressedInt (out, minus1);
