@@ -217,6 +217,12 @@ namespace
             out.writeByte (static_cast<char> (byte));
     }
 
+    // A state whose trailer holds a tree written by hand.
+    std::function<juce::MemoryBlock (const juce::MemoryBlock&)> withTree (std::function<void (juce::MemoryOutputStream&)> afterType)
+    {
+        return [afterType] (const juce::MemoryBlock& chunk) { return withTrailer (chunk, treeBytes (afterType)); };
+    }
+
     const std::initializer_list<juce::uint8> minus2To31 { 0x84, 0x00, 0x00, 0x00, 0x80 };
     const std::initializer_list<juce::uint8> minus1 { 0x81, 0x01 };
 
@@ -309,45 +315,39 @@ namespace
           [] (const auto& chunk) { return withTrailer (chunk, treeWithArray (mostItems)); },
           Restores::chunkOnly },
         { "a property count of -2^31",
-          [] (const auto& chunk)
-          {
-              return withTrailer (chunk, treeBytes ([] (auto& out)
-                                                    {
-                                                        rawCompressedInt (out, minus2To31);
-                                                        out.writeCompressedInt (0);
-                                                    }));
-          },
+          withTree ([] (auto& out)
+                    {
+                        rawCompressedInt (out, minus2To31);
+                        out.writeCompressedInt (0);
+                    }),
           Restores::chunkOnly },
         { "a child count of -1",
-          [] (const auto& chunk)
-          { return withTrailer (chunk, treeBytes ([] (auto& out) { bypassProperty (out); rawCompressedInt (out, minus1); })); },
+          withTree ([] (auto& out)
+                    {
+                        bypassProperty (out);
+                        rawCompressedInt (out, minus1);
+                    }),
           Restores::chunkOnly },
         { "a value size of -2^31",
-          [] (const auto& chunk)
-          {
-              return withTrailer (chunk, treeBytes ([] (auto& out)
-                                                    {
-                                                        out.writeCompressedInt (1);
-                                                        out.writeString ("Bypass");
-                                                        rawCompressedInt (out, minus2To31);
-                                                        out.writeCompressedInt (0);
-                                                    }));
-          },
+          withTree ([] (auto& out)
+                    {
+                        out.writeCompressedInt (1);
+                        out.writeString ("Bypass");
+                        rawCompressedInt (out, minus2To31);
+                        out.writeCompressedInt (0);
+                    }),
           Restores::chunkOnly },
         { "an array count of -1",
-          [] (const auto& chunk)
-          {
-              return withTrailer (chunk, treeBytes ([] (auto& out)
-                                                    {
-                                                        out.writeCompressedInt (2);
-                                                        bypassOff (out);
-                                                        out.writeString ("list");
-                                                        out.writeCompressedInt (3);
-                                                        out.writeByte (7); // array
-                                                        rawCompressedInt (out, minus1);
-                                                        out.writeCompressedInt (0);
-                                                    }));
-          },
+          withTree ([] (auto& out)
+                    {
+                        out.writeCompressedInt (2);
+                        bypassOff (out);
+                        out.writeString ("list");
+                        out.writeCompressedInt (3);
+                        out.writeByte (7); // array
+                        rawCompressedInt (out, minus1);
+                        out.writeCompressedInt (0);
+                    }),
           Restores::chunkOnly },
         { "a tree cut short",
           [] (const auto& chunk)
