@@ -394,8 +394,8 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the private-data trailer"
             }
         }]==])
 
-# The private data is read as a value tree only when it is no more than the wrapper can have
-# written, with room, and every count in it fits the bytes there.
+# The private data is read as a value tree only when it reads to its end within its bytes and
+# holds no more than the wrapper can have written, with room.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the private data's reading"
 [==[
                 auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));]==]
