@@ -310,7 +310,6 @@ public:
                 object->release();
         if (editController != nullptr)
         {
-            editController->setComponentHandler (nullptr);
             editController->terminate();
             editController->release();
         }
