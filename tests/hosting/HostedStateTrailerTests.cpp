@@ -217,10 +217,18 @@ namespace
             out.writeByte (static_cast<char> (byte));
     }
 
+    using StateAround = std::function<juce::MemoryBlock (const juce::MemoryBlock& chunk)>;
+
     // A state whose trailer holds a tree written by hand.
-    std::function<juce::MemoryBlock (const juce::MemoryBlock&)> withTree (std::function<void (juce::MemoryOutputStream&)> afterType)
+    StateAround withTree (std::function<void (juce::MemoryOutputStream&)> afterType)
     {
         return [afterType] (const juce::MemoryBlock& chunk) { return withTrailer (chunk, treeBytes (afterType)); };
+    }
+
+    // A state whose trailer holds the tree `make` builds for `n`.
+    StateAround withTree (juce::MemoryBlock (*make) (int), int n)
+    {
+        return [make, n] (const juce::MemoryBlock& chunk) { return withTrailer (chunk, make (n)); };
     }
 
     const std::initializer_list<juce::uint8> minus2To31 { 0x84, 0x00, 0x00, 0x00, 0x80 };
@@ -236,7 +244,7 @@ namespace
     struct TrailerCase
     {
         const char* name;
-        std::function<juce::MemoryBlock (const juce::MemoryBlock& chunk)> state;
+        StateAround state;
         Restores restores;
     };
 
@@ -295,25 +303,15 @@ namespace
           },
           Restores::chunkOnly },
         { "children nested 200000 deep", [] (const auto& chunk) { return withTrailer (chunk, nestedTree (200000)); }, Restores::chunkOnly },
-        { "the most properties a tree may hold",
-          [] (const auto& chunk) { return withTrailer (chunk, treeWithProperties (mostPropertiesPerTree)); },
-          Restores::chunkAndBypass },
-        { "one property more than a tree may hold",
-          [] (const auto& chunk) { return withTrailer (chunk, treeWithProperties (mostPropertiesPerTree + 1)); },
-          Restores::chunkOnly },
-        { "300000 properties", [] (const auto& chunk) { return withTrailer (chunk, treeWithProperties (300000)); }, Restores::chunkOnly },
-        { "the most children a tree may hold",
-          [] (const auto& chunk) { return withTrailer (chunk, treeWithChildren (mostChildrenPerTree)); },
-          Restores::chunkAndBypass },
-        { "one child more than a tree may hold",
-          [] (const auto& chunk) { return withTrailer (chunk, treeWithChildren (mostChildrenPerTree + 1)); },
-          Restores::chunkOnly },
-        { "300000 children of distinct types", [] (const auto& chunk) { return withTrailer (chunk, treeWithChildren (300000)); }, Restores::chunkOnly },
-        { "the most items in all", [] (const auto& chunk) { return withTrailer (chunk, treeWithItems (mostItems)); }, Restores::chunkAndBypass },
-        { "one item more than in all", [] (const auto& chunk) { return withTrailer (chunk, treeWithItems (mostItems + 1)); }, Restores::chunkOnly },
-        { "an array of more elements than items in all",
-          [] (const auto& chunk) { return withTrailer (chunk, treeWithArray (mostItems)); },
-          Restores::chunkOnly },
+        { "the most properties a tree may hold", withTree (treeWithProperties, mostPropertiesPerTree), Restores::chunkAndBypass },
+        { "one property more than a tree may hold", withTree (treeWithProperties, mostPropertiesPerTree + 1), Restores::chunkOnly },
+        { "300000 properties", withTree (treeWithProperties, 300000), Restores::chunkOnly },
+        { "the most children a tree may hold", withTree (treeWithChildren, mostChildrenPerTree), Restores::chunkAndBypass },
+        { "one child more than a tree may hold", withTree (treeWithChildren, mostChildrenPerTree + 1), Restores::chunkOnly },
+        { "300000 children of distinct types", withTree (treeWithChildren, 300000), Restores::chunkOnly },
+        { "the most items in all", withTree (treeWithItems, mostItems), Restores::chunkAndBypass },
+        { "one item more than in all", withTree (treeWithItems, mostItems + 1), Restores::chunkOnly },
+        { "an array of more elements than items in all", withTree (treeWithArray, mostItems), Restores::chunkOnly },
         { "a property count of -2^31",
           withTree ([] (auto& out)
                     {
