@@ -76,27 +76,33 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the wrapper's bypass paramet
 class JuceAudioProcessor   : public Vst::IUnitInfo]==]
 [==[
 // The bypass switch the wrapper adds for the host: NaN leaves it where it was, any other value
-// becomes off or on as the switch reads it, so that what a host reads back is what it does.
+// becomes off or on as the switch reads it (on from half-way up, as VST3 reads a parameter of
+// one step), so that what a host reads back is what it does. Its range snaps to that step too,
+// so that the controller can work out what the switch holds for a value without setting it.
 class HostBypassParameter final : public AudioParameterBool
 {
 public:
     using AudioParameterBool::AudioParameterBool;
 
+    const NormalisableRange<float>& getNormalisableRange() const override  { return switchRange; }
+
 protected:
-    void valueChanged (bool isOn) override
+    void valueChanged (bool) override
     {
         auto& parameter = static_cast<AudioProcessorParameter&> (*this);
         const auto value = parameter.getValue();
+        const auto legal = std::isnan (value) ? lastLegal.load (std::memory_order_relaxed)
+                                              : switchRange.snapToLegalValue (jlimit (0.0f, 1.0f, value));
 
-        if (std::isnan (value))
-            parameter.setValue (lastLegal.load (std::memory_order_relaxed));
-        else if (value != 0.0f && value != 1.0f)
-            parameter.setValue (isOn ? 1.0f : 0.0f);
+        if (legal != value) // NaN included
+            parameter.setValue (legal);
         else
             lastLegal.store (value, std::memory_order_relaxed);
     }
 
 private:
+    const NormalisableRange<float> switchRange { 0.0f, 1.0f, nullptr, nullptr,
+                                                 [] (float, float, float v) { return v >= 0.5f ? 1.0f : 0.0f; } };
     std::atomic<float> lastLegal { 0.0f };
 };
 
@@ -107,20 +113,12 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the wrapper's bypass paramet
 [==[
             ownedBypassParameter.reset (new HostBypassParameter ("byps", "Bypass", false));]==])
 
-# Parameters that refused a host value, marked from any thread without a lock and answered on the
-# host's UI thread, the next time the host sets a value.
+# Parameters that refused a host value on the audio thread, marked without a lock and answered on
+# the host's UI thread, the next time the host sets a value.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the refused-value marks"
 [==[
     bool isUsingManagedParameters() const noexcept    { return juceParameters.isUsingManagedParameters(); }]==]
 [==[
-    void noteRefusedHostValue (Vst::ParamID paramID)
-    {
-        const auto index = findCacheIndexForParamID (paramID);
-
-        if (index >= 0)
-            refusedHostValues.set ((size_t) index, 1);
-    }
-
     // The audio thread's refusal: the host hears the value held as an output change as well.
     void reportRefusedHostValue (Vst::ParamID paramID, float held)
     {
@@ -168,9 +166,21 @@ static bool isRefusedHostValue (const AudioProcessorParameter& param, double sen
 {
     return ! (sent >= 0.0 && sent <= 1.0) || (param.isDiscrete() && held != (float) sent);
 }
+
+// What a parameter holds once it is set to `value` (in 0..1), worked out without setting it: the
+// value its range converts to and back, snapped to its step on the way.
+static float heldValueFor (const AudioProcessorParameter& param, float value)
+{
+    if (auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param))
+        return ranged->convertTo0to1 (ranged->convertFrom0to1 (value));
+
+    return value;
+}
 ]==])
 
-# The controller's path: it keeps the value the parameter holds, never the one sent.
+# The controller's path: it keeps the value the parameter holds, never the one sent. While the host
+# plays, the audio thread sets the parameter later, from the host's queue; the controller works
+# out meanwhile what the parameter will hold, through the parameter's own range.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the controller's parameter value"
 [==[
         bool setNormalized (Vst::ParamValue v) override
@@ -212,14 +222,18 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the controller's parameter v
                     if (const auto held = param.getValue(); held != (float) v)
                         v = held;
                 }
-
-                // Playing, the audio thread brings the parameter's value later.
-                if (std::isnan (v))
+                else if (std::isnan (v))
+                {
                     v = valueNormalized;
+                }
+                else if (const auto held = heldValueFor (param, (float) v); held != (float) v)
+                {
+                    v = held;
+                }
             }
 
             if (isRefusedHostValue (param, sent, (float) v))
-                owner.audioProcessor->noteRefusedHostValue (info.id);
+                owner.hostValueRefused = true;
 
             if (v == valueNormalized)
                 return false;
@@ -246,8 +260,9 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the reported parameter value
 ]==])
 
 # When the host sets a value (on its UI thread), the controller takes the values the parameters
-# hold for every refused host value, its own or the audio thread's, and asks the host to read
-# every value again, as JUCE does after a restored state.
+# hold for the audio thread's refusals, and after any refusal asks the host to read every value
+# again, as JUCE does after a restored state; not from inside the host's handling of such a
+# request, where a host may set the refused value again.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the answer to refusals"
 [==[
     void setAudioProcessor (JuceAudioProcessor* audioProc)]==]
@@ -255,7 +270,7 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the answer to refusals"
     tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
     {
         const auto result = EditController::setParamNormalized (tag, value);
-        answerRefusedHostValues();
+        answerRefusedHostValues (tag);
         return result;
     }
 
@@ -266,25 +281,36 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the held values of refusals"
 [==[
     ComponentRestarter componentRestarter { *this };
 
-    void answerRefusedHostValues()
+    // The controller held another value than the host set.
+    std::atomic<bool> hostValueRefused { false };
+    // The host is handling the request to read the values again that answers a refusal.
+    bool answeringRefusal = false;
+
+    void answerRefusedHostValues (Vst::ParamID justSet)
     {
         if (audioProcessor == nullptr)
             return;
 
-        auto anyRefused = false;
+        auto anyRefused = hostValueRefused.exchange (false);
 
+        // The value the host has just set is newer than the audio thread's answer to an earlier one.
         audioProcessor->forAllRefusedHostValues ([&] (Vst::ParamID paramID)
         {
-            if (auto* param = audioProcessor->getParamForVSTParamID (paramID))
-            {
-                EditController::setParamNormalized (paramID, param->getValue());
-                anyRefused = true;
-            }
+            if (paramID != justSet)
+                if (auto* param = audioProcessor->getParamForVSTParamID (paramID))
+                    EditController::setParamNormalized (paramID, param->getValue());
+
+            anyRefused = true;
         });
 
-        if (anyRefused)
-            if (auto* handler = getComponentHandler())
-                handler->restartComponent (Vst::kParamValuesChanged);
+        if (! anyRefused || answeringRefusal)
+            return;
+
+        if (auto* handler = getComponentHandler())
+        {
+            const ScopedValueSetter<bool> answering (answeringRefusal, true);
+            handler->restartComponent (Vst::kParamValuesChanged);
+        }
     }]==])
 
 # The audio thread's path: a refused value from the host's parameter queue is marked too, and the
@@ -368,12 +394,13 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the private-data trailer"
             }
         }]==])
 
-# The private data is read as a value tree only when every count in it fits the bytes there.
+# The private data is read as a value tree only when it reads to its end within its bytes and
+# holds no more than the wrapper can have written, with room.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the private data's reading"
 [==[
                 auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));]==]
 [==[
-                if (! ValueTreeDataCheck { data, static_cast<size_t> (sizeInBytes) }.readsWithinItsBytes())
+                if (! ValueTreeDataCheck { data, static_cast<size_t> (sizeInBytes) }.isWithinWhatTheWrapperWrites())
                     return;
 
                 auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));]==])
@@ -386,24 +413,29 @@ static thread_local bool inParameterChangedCallback = false;]==]
 class JuceVST3Component;
 
 // Follows bytes the way ValueTree::readFromStream and var::readFromStream read them, and says
-// whether they could be read to the end without running out and without a count of items larger
-// than the bytes left to hold them or a nesting deeper than any state needs: ValueTree reserves
-// room for every child and var fills an array for every element a count announces, so a few
-// bytes announcing 2^31 of them would take gigabytes or a very long time.
+// whether they could be read to the end without running out, without a negative count or size
+// (JUCE's reader negates what it reads, -2^31 too), and without more than the wrapper's own
+// private data can hold, with room: it writes one tree holding the bypass. Beyond that, JUCE's
+// reader takes long: ValueTree reserves room for every child announced and var fills an array
+// for every element, each property is added by a search through those read so far, and every
+// new name enters a process-wide pool.
 class ValueTreeDataCheck
 {
 public:
     ValueTreeDataCheck (const void* data, size_t size)
         : next (static_cast<const uint8*> (data)), end (next + size) {}
 
-    bool readsWithinItsBytes()
+    bool isWithinWhatTheWrapperWrites()
     {
         bool valid = false;
-        return tree (0, valid);
+        return takeItems (1) && tree (0, valid);
     }
 
 private:
     static constexpr int maxDepth = 32;
+    static constexpr int maxPropertiesPerTree = 64;
+    static constexpr int maxChildrenPerTree = 64;
+    static constexpr int maxItems = 1024; // trees, properties and array elements together
 
     size_t bytesLeft() const noexcept  { return (size_t) (end - next); }
 
@@ -416,7 +448,13 @@ private:
         return true;
     }
 
-    // InputStream::readCompressedInt
+    bool takeItems (int n)
+    {
+        items += n;
+        return items <= maxItems;
+    }
+
+    // InputStream::readCompressedInt; a negative value is refused.
     bool compressedInt (int& value)
     {
         if (next == end)
@@ -439,7 +477,7 @@ private:
 
         next += numBytes;
         value = (int) ((sizeByte >> 7) != 0 ? 0u - magnitude : magnitude);
-        return true;
+        return value >= 0;
     }
 
     // InputStream::readString: the bytes up to a zero byte, which must be there.
@@ -456,9 +494,9 @@ private:
         return true;
     }
 
-    bool count (int& n)
+    bool count (int& n, int most)
     {
-        return compressedInt (n) && (n <= 0 || (size_t) n <= bytesLeft());
+        return compressedInt (n) && n <= most && takeItems (n);
     }
 
     bool value (int depth)
@@ -487,7 +525,7 @@ private:
             {
                 int n = 0;
 
-                if (depth >= maxDepth || ! count (n))
+                if (depth >= maxDepth || ! count (n, maxItems))
                     return false;
 
                 for (int i = 0; i < n; ++i)
@@ -516,11 +554,8 @@ private:
 
         int numProperties = 0;
 
-        if (! count (numProperties))
+        if (! count (numProperties, maxPropertiesPerTree))
             return false;
-
-        if (numProperties < 0)
-            return true;
 
         for (int i = 0; i < numProperties; ++i)
         {
@@ -532,7 +567,7 @@ private:
 
         int numChildren = 0;
 
-        if (! count (numChildren))
+        if (! count (numChildren, maxChildrenPerTree))
             return false;
 
         for (int i = 0; i < numChildren; ++i)
@@ -551,6 +586,7 @@ private:
 
     const uint8* next;
     const uint8* const end;
+    int64 items = 0;
 };
 
 static thread_local bool inParameterChangedCallback = false;]==])

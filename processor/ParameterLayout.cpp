@@ -11,12 +11,18 @@ namespace vantorelli
 {
 namespace
 {
+    // A switch is on from half-way up, as VST3 reads a parameter of one step and as
+    // juce::AudioParameterBool::get reads it.
+    float switchStep (float, float, float v) { return v >= 0.5f ? 1.0f : 0.0f; }
+
     // Every value reaches a parameter through its setValue, whoever sends it: the host, a
     // control, a restored state. JUCE clamps what lies out of range but keeps NaN (and the
     // switch keeps anything), so each parameter mends its value right after it was set, before
     // any listener reads it: NaN keeps the last sound value (at first the default), anything
     // else is clamped to the normalised range, and a switch goes to off or on as it reads the
-    // value, so that what the host reads back is what the switch does.
+    // value, so that what the host reads back is what the switch does. A switch's range snaps
+    // to that step too: whoever converts a value through the range without setting it (the
+    // VST3 controller while the host plays) learns what the switch holds for it.
     template <typename Base, typename Changed>
     class SanitisedParameter final : public Base
     {
@@ -25,6 +31,14 @@ namespace
         explicit SanitisedParameter (Args&&... args)
             : Base (std::forward<Args> (args)...), lastSound (parameter().getDefaultValue())
         {
+        }
+
+        const juce::NormalisableRange<float>& getNormalisableRange() const override
+        {
+            if constexpr (isSwitch)
+                return switchRange;
+            else
+                return Base::getNormalisableRange();
         }
 
     protected:
@@ -50,18 +64,21 @@ namespace
 
             const auto clamped = juce::jlimit (0.0f, 1.0f, sent);
 
-            if constexpr (std::is_same_v<Changed, bool>)
-                return clamped >= 0.5f ? 1.0f : 0.0f; // as juce::AudioParameterBool::get reads it
+            if constexpr (isSwitch)
+                return switchRange.snapToLegalValue (clamped);
 
             return clamped;
         }
 
+        static constexpr bool isSwitch = std::is_same_v<Changed, bool>;
+        const juce::NormalisableRange<float> switchRange { 0.0f, 1.0f, nullptr, nullptr, switchStep };
         std::atomic<float> lastSound;
     };
 
     // JUCE's choice range turns NaN into the first choice before any hook could see it, so a
     // choice reads its value through a range of its own: the same steps, with NaN mapped to the
-    // choice it holds.
+    // choice it holds, and a value half-way between two steps taking the upper one (JUCE's
+    // rounding takes the even one), as VST3 reads a parameter of one step at 0.5.
     class ChoiceKeepingItsIndex final : public juce::AudioParameterChoice
     {
     public:
@@ -69,7 +86,7 @@ namespace
         explicit ChoiceKeepingItsIndex (Args&&... args)
             : juce::AudioParameterChoice (std::forward<Args> (args)...),
               keepingRange (0.0f, static_cast<float> (choices.size() - 1),
-                            [this] (float, float end, float x) { return std::isnan (x) ? static_cast<float> (getIndex()) : juce::jlimit (0.0f, end, x * end); },
+                            [this] (float, float end, float x) { return std::isnan (x) ? static_cast<float> (getIndex()) : std::floor (juce::jlimit (0.0f, end, x * end) + 0.5f); },
                             [] (float, float end, float v) { return juce::jlimit (0.0f, 1.0f, v / end); },
                             [] (float start, float end, float v) { return static_cast<float> (juce::roundToInt (juce::jlimit (start, end, v))); })
         {

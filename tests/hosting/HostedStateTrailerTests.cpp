@@ -4,7 +4,10 @@
 // bytes to IComponent::setState, and inside a .vstpreset file as a host loads one. The call
 // returns without asking for gigabytes (the sanitized build also sees every read past the
 // bytes), the plug-in's chunk in front is still restored and the plug-in keeps working, and only
-// a trailer that fits the state and reads as a tree restores the host's bypass.
+// a trailer that fits the state and reads as a tree no larger than the wrapper's own private data
+// with room, without a negative count or size, restores the host's bypass. A larger tree would
+// take JUCE's reader long (seconds to minutes for the hundreds of thousands of properties or
+// children a few megabytes hold); the hang guard stops a test that takes that long.
 
 #include "tests/hosting/HostingSupport.h"
 #include "tests/support/CaseTable.h"
@@ -73,12 +76,19 @@ namespace
         return out.getMemoryBlock();
     }
 
-    void bypassProperty (juce::MemoryOutputStream& out)
+    // The bypass property, off.
+    void bypassOff (juce::MemoryOutputStream& out)
     {
-        out.writeCompressedInt (1);
         out.writeString ("Bypass");
         out.writeCompressedInt (1);
         out.writeByte (3); // false
+    }
+
+    // A tree's properties: the bypass alone.
+    void bypassProperty (juce::MemoryOutputStream& out)
+    {
+        out.writeCompressedInt (1);
+        bypassOff (out);
     }
 
     constexpr int announced = std::numeric_limits<int>::max(); // 2^31 - 1
@@ -99,6 +109,131 @@ namespace
                           });
     }
 
+    // The most the wrapper's own private data may hold, with room: it writes one tree holding one
+    // property, the bypass. Items are trees, properties and array elements together.
+    constexpr int mostPropertiesPerTree = 64;
+    constexpr int mostChildrenPerTree = 64;
+    constexpr int mostItems = 1024;
+
+    void intProperty (juce::MemoryOutputStream& out, const juce::String& name)
+    {
+        out.writeString (name);
+        out.writeCompressedInt (5);
+        out.writeByte (1); // int
+        out.writeInt (7);
+    }
+
+    // The i-th of 94^3 distinct names of three printable characters.
+    juce::String shortName (int i)
+    {
+        juce::String name;
+        for (int digit = 0; digit < 3; ++digit, i /= 94)
+            name += juce::String::charToString (static_cast<juce::juce_wchar> ('!' + i % 94));
+        return name;
+    }
+
+    // The bypass (off) among `count` properties of distinct names, the others empty: five bytes
+    // each.
+    juce::MemoryBlock treeWithProperties (int count)
+    {
+        return treeBytes ([count] (juce::MemoryOutputStream& out)
+                          {
+                              out.writeCompressedInt (count);
+                              bypassOff (out);
+                              for (int i = 1; i < count; ++i)
+                              {
+                                  out.writeString (shortName (i));
+                                  out.writeCompressedInt (0); // no value
+                              }
+                              out.writeCompressedInt (0);
+                          });
+    }
+
+    // The bypass (off), then `count` children, each of a type of its own: six bytes each.
+    juce::MemoryBlock treeWithChildren (int count)
+    {
+        return treeBytes ([count] (juce::MemoryOutputStream& out)
+                          {
+                              bypassProperty (out);
+                              out.writeCompressedInt (count);
+                              for (int i = 0; i < count; ++i)
+                              {
+                                  out.writeString (shortName (i));
+                                  out.writeCompressedInt (0);
+                                  out.writeCompressedInt (0);
+                              }
+                          });
+    }
+
+    // The bypass (off), then children holding as many properties as a tree may, until the tree,
+    // its children and all their properties are `count` items.
+    juce::MemoryBlock treeWithItems (int count)
+    {
+        return treeBytes ([count] (juce::MemoryOutputStream& out)
+                          {
+                              bypassProperty (out);
+                              auto left = count - 2;
+                              const auto children = (left + mostPropertiesPerTree) / (mostPropertiesPerTree + 1);
+                              out.writeCompressedInt (children);
+                              for (int child = 0; child < children; ++child)
+                              {
+                                  const auto properties = juce::jmin (mostPropertiesPerTree, left - 1);
+                                  left -= properties + 1;
+                                  out.writeString ("child");
+                                  out.writeCompressedInt (properties);
+                                  for (int i = 0; i < properties; ++i)
+                                      intProperty (out, "p" + juce::String (i));
+                                  out.writeCompressedInt (0);
+                              }
+                          });
+    }
+
+    // The bypass (off), then `elements` ints in an array.
+    juce::MemoryBlock treeWithArray (int elements)
+    {
+        return treeBytes ([elements] (juce::MemoryOutputStream& out)
+                          {
+                              out.writeCompressedInt (2);
+                              bypassOff (out);
+                              out.writeString ("list");
+                              out.writeCompressedInt (1 + 5 + 5 * elements);
+                              out.writeByte (7); // array
+                              out.writeCompressedInt (elements);
+                              for (int i = 0; i < elements; ++i)
+                              {
+                                  out.writeCompressedInt (5);
+                                  out.writeByte (1); // int
+                                  out.writeInt (i);
+                              }
+                              out.writeCompressedInt (0);
+                          });
+    }
+
+    // A compressed int as InputStream::readCompressedInt reads it: a size byte (the count of
+    // bytes, the top bit for a negative value), then the magnitude, lowest byte first.
+    void rawCompressedInt (juce::MemoryOutputStream& out, std::initializer_list<juce::uint8> bytes)
+    {
+        for (const auto byte : bytes)
+            out.writeByte (static_cast<char> (byte));
+    }
+
+    using StateAround = std::function<juce::MemoryBlock (const juce::MemoryBlock& chunk)>;
+
+    // A state whose trailer holds a tree written by hand.
+    StateAround withTree (std::function<void (juce::MemoryOutputStream&)> afterType)
+    {
+        return [afterType] (const juce::MemoryBlock& chunk) { return withTrailer (chunk, treeBytes (afterType)); };
+    }
+
+    // A state whose trailer holds the tree `make` builds for `n`.
+    StateAround withTree (juce::MemoryBlock (*make) (int), int n)
+    {
+        return [make, n] (const juce::MemoryBlock& chunk) { return withTrailer (chunk, make (n)); };
+    }
+
+    const std::initializer_list<juce::uint8> minus2To31 { 0x84, 0x00, 0x00, 0x00, 0x80 };
+    const std::initializer_list<juce::uint8> minus1 { 0x81, 0x01 };
+
     enum class Restores
     {
         chunkAndBypass, // the chunk, and the bypass from the trailer (off)
@@ -109,7 +244,7 @@ namespace
     struct TrailerCase
     {
         const char* name;
-        std::function<juce::MemoryBlock (const juce::MemoryBlock& chunk)> state;
+        StateAround state;
         Restores restores;
     };
 
@@ -168,6 +303,50 @@ namespace
           },
           Restores::chunkOnly },
         { "children nested 200000 deep", [] (const auto& chunk) { return withTrailer (chunk, nestedTree (200000)); }, Restores::chunkOnly },
+        { "the most properties a tree may hold", withTree (treeWithProperties, mostPropertiesPerTree), Restores::chunkAndBypass },
+        { "one property more than a tree may hold", withTree (treeWithProperties, mostPropertiesPerTree + 1), Restores::chunkOnly },
+        { "300000 properties", withTree (treeWithProperties, 300000), Restores::chunkOnly },
+        { "the most children a tree may hold", withTree (treeWithChildren, mostChildrenPerTree), Restores::chunkAndBypass },
+        { "one child more than a tree may hold", withTree (treeWithChildren, mostChildrenPerTree + 1), Restores::chunkOnly },
+        { "300000 children of distinct types", withTree (treeWithChildren, 300000), Restores::chunkOnly },
+        { "the most items in all", withTree (treeWithItems, mostItems), Restores::chunkAndBypass },
+        { "one item more than in all", withTree (treeWithItems, mostItems + 1), Restores::chunkOnly },
+        { "an array of more elements than items in all", withTree (treeWithArray, mostItems), Restores::chunkOnly },
+        { "a property count of -2^31",
+          withTree ([] (auto& out)
+                    {
+                        rawCompressedInt (out, minus2To31);
+                        out.writeCompressedInt (0);
+                    }),
+          Restores::chunkOnly },
+        { "a child count of -1",
+          withTree ([] (auto& out)
+                    {
+                        bypassProperty (out);
+                        rawCompressedInt (out, minus1);
+                    }),
+          Restores::chunkOnly },
+        { "a value size of -2^31",
+          withTree ([] (auto& out)
+                    {
+                        out.writeCompressedInt (1);
+                        out.writeString ("Bypass");
+                        rawCompressedInt (out, minus2To31);
+                        out.writeCompressedInt (0);
+                    }),
+          Restores::chunkOnly },
+        { "an array count of -1",
+          withTree ([] (auto& out)
+                    {
+                        out.writeCompressedInt (2);
+                        bypassOff (out);
+                        out.writeString ("list");
+                        out.writeCompressedInt (3);
+                        out.writeByte (7); // array
+                        rawCompressedInt (out, minus1);
+                        out.writeCompressedInt (0);
+                    }),
+          Restores::chunkOnly },
         { "a tree cut short",
           [] (const auto& chunk)
           {

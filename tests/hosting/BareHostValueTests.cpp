@@ -1,0 +1,115 @@
+// The host value table against the built VST3 in a host written against the VST3 interfaces
+// alone, which does only what a host must: a host that answers the plug-in's request to read the
+// values again by setting the value it sent once more, and a host that, while it plays, sets a
+// value on the controller and queues it for the next block, and hands the plug-in's output
+// changes on to nobody. Every parameter the host sees is sent each value of the table, the
+// wrapper's own bypass included.
+
+#include "tests/hosting/BareVst3Host.h"
+#include "tests/support/HangGuard.h"
+#include "tests/unit/HostValueCases.h"
+#include "tests/unit/HostileStateCases.h"
+
+#include <string>
+
+namespace vantorelli::test
+{
+namespace
+{
+    ParameterShape shapeOf (const BareVst3Host::Parameter& parameter)
+    {
+        return { parameter.stepCount > 0 ? parameter.stepCount + 1 : 0, parameter.defaultValue };
+    }
+
+    double tolerance (const HostValueCase& c, const ParameterShape& shape)
+    {
+        return heldOnlyApproximately (c, shape) ? 1.0e-4 : 1.0e-6;
+    }
+
+    class BareHostValueTest : public ::testing::TestWithParam<HostValueCase>
+    {
+    };
+
+    // The plug-in asks for the values to be read again when the controller held another value than
+    // the host sent, once, and never from inside the host's handling of such a request, where the
+    // host sets the same value again: set, refuse, ask, set, and so on until the stack runs out.
+    TEST_P (BareHostValueTest, AHostSettingTheValueAgainOnEachRestartIsAskedOnceAndReadsTheValueHeld)
+    {
+        const auto& c = GetParam();
+        BareVst3Host host (builtBundle());
+        ASSERT_EQ (host.error, "");
+        ASSERT_EQ (host.parameters().size(), 15u);
+        auto& controller = host.controller();
+        auto& handler = host.componentHandler();
+
+        for (const auto& parameter : host.parameters())
+        {
+            const auto shape = shapeOf (parameter);
+            const HangGuard guard (std::string (c.name) + " sent to " + parameter.name);
+
+            const auto sound = soundValueFor (shape);
+            controller.setParamNormalized (parameter.id, sound);
+            ASSERT_NEAR (controller.getParamNormalized (parameter.id), sound, 1.0e-6) << parameter.name;
+            const auto held = expectedValue (c, shape, sound);
+
+            handler.deepest = 0;
+            handler.onRestart = [&] (Steinberg::int32) { controller.setParamNormalized (parameter.id, c.sent); };
+            controller.setParamNormalized (parameter.id, c.sent);
+            handler.onRestart = nullptr;
+
+            EXPECT_EQ (handler.deepest, isRefused (c, shape) ? 1 : 0) << parameter.name << ": requests nested";
+            EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name;
+        }
+    }
+
+    // While the host plays, the audio thread sets the parameter from the block's queue, so the
+    // controller holds at once what the parameter will hold, and the block reports a refused value
+    // as the output change of the value held. The host's next value is newer than that report.
+    TEST_P (BareHostValueTest, WhileTheHostPlaysTheControllerHoldsWhatTheParameterWillHoldAndTheBlockReportsARefusal)
+    {
+        const auto& c = GetParam();
+        BareVst3Host host (builtBundle());
+        ASSERT_EQ (host.error, "");
+        ASSERT_EQ (host.parameters().size(), 15u);
+        host.activate();
+        auto& controller = host.controller();
+        constexpr auto playing = true;
+        host.process ({}, playing);
+
+        for (const auto& parameter : host.parameters())
+        {
+            const auto shape = shapeOf (parameter);
+            const HangGuard guard (std::string (c.name) + " sent to " + parameter.name);
+
+            const auto sound = soundValueFor (shape);
+            controller.setParamNormalized (parameter.id, sound);
+            host.process ({ { parameter.id, sound } }, playing);
+            ASSERT_NEAR (controller.getParamNormalized (parameter.id), sound, 1.0e-6) << parameter.name;
+            const auto held = expectedValue (c, shape, sound);
+
+            controller.setParamNormalized (parameter.id, c.sent);
+            EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name << " before the block";
+
+            const auto reported = host.process ({ { parameter.id, c.sent } }, playing);
+            const auto change = reported.find (parameter.id);
+            if (isRefused (c, shape))
+            {
+                ASSERT_NE (change, reported.end()) << parameter.name << ": the block reports no change";
+                EXPECT_NEAR (change->second, held, 1.0e-6) << parameter.name << ": the block reports";
+            }
+            else
+            {
+                EXPECT_EQ (change, reported.end()) << parameter.name << ": the block reports a value the host set";
+            }
+            EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name << " after the block";
+
+            controller.setParamNormalized (parameter.id, sound);
+            EXPECT_NEAR (controller.getParamNormalized (parameter.id), sound, 1.0e-6) << parameter.name << " set again";
+            host.process ({ { parameter.id, sound } }, playing);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Table, BareHostValueTest, ::testing::ValuesIn (hostValueCases),
+                              [] (const auto& testInfo) { return hostile::testNameFrom (testInfo.param.name); });
+} // namespace
+} // namespace vantorelli::test
