@@ -6,17 +6,30 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include <sys/wait.h>
 
 namespace
 {
 using vantorelli::test::TemporaryUserFolder;
+
+// A regular expression that matches the text as it stands.
+std::string literally (const std::string& text)
+{
+    std::string pattern;
+    for (const auto c : text)
+    {
+        if (std::string (".[]{}()\\*+?^$|").find (c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
 
 // Read by an initialiser of default priority, as the static initialisers that connect to the X
 // server are.
@@ -42,7 +55,7 @@ TEST (TestProcess, AChildRunOfTheProgramKeepsItsUserFolderInsideTheRunsOwn)
             std::fprintf (stderr, "child folder: %s\n", TemporaryUserFolder::get().getFullPathName().toRawUTF8());
             std::_Exit (0);
         },
-        ::testing::ExitedWithCode (0), ::testing::HasSubstr ("child folder: " + parent + "/vantorelli-tests-"));
+        ::testing::ExitedWithCode (0), literally ("child folder: " + parent + "/vantorelli-tests-"));
 }
 
 // JUCE asks the desktop settings for the display's scale factor the first time it looks at the
