@@ -123,7 +123,7 @@ namespace
         }
     }
 
-    void sendKey (Window window, int type, KeyCode keycode, unsigned int state)
+    void sendKey (Window window, int type, KeyCode keycode, unsigned int state, Time time = nextTime())
     {
         XEvent event {};
         auto& key = event.xkey;
@@ -131,7 +131,7 @@ namespace
         key.display = display();
         key.window = window;
         key.root = DefaultRootWindow (display());
-        key.time = nextTime();
+        key.time = time;
         key.state = state;
         key.keycode = keycode;
         key.same_screen = True;
@@ -198,6 +198,19 @@ bool fakeKey (void* window, const char* keyName, std::initializer_list<const cha
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         sendKey (target, KeyRelease, it->first, it->second);
 
+    return true;
+}
+
+bool fakeKeyEvent (void* window, const char* keyName, bool press, unsigned long time)
+{
+    if (! fakeInputAvailable() || window == nullptr)
+        return false;
+
+    const auto keycode = XKeysymToKeycode (display(), XStringToKeysym (keyName));
+    if (keycode == 0)
+        return false;
+
+    sendKey ((Window) window, press ? KeyPress : KeyRelease, keycode, 0, (Time) time);
     return true;
 }
 
