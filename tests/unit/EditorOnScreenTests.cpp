@@ -457,6 +457,50 @@ TEST_F (OnScreenEditor, ARepeatStillOnItsWayWhenDIsLetGoDoesNotToggleAgain)
     EXPECT_TRUE (tuning.isDeltaEnabled()) << "the repeat toggled delta back";
 }
 
+// P opens the preset browser and, while it is open, closes it again, as a click on the display
+// does; a P right after that close leaves it shut and a later one opens it. While it is open the
+// other shortcut keys rest.
+TEST_F (OnScreenEditor, PClosesTheBrowserItOpenedWhileTheOtherKeysRest)
+{
+    // The editor has seen the slots change: it closes a browser opened before it does.
+    giveTheSlotsDifferentDrives();
+    ASSERT_TRUE (await ([&] { return Access::seenStateChanges (*editor) == processor.getStateChangeCounter(); }));
+    const auto keyBefore = processor.getSlotPresetKey (0);
+    auto* window = editor->getWindowHandle();
+    const auto browserOpen = [this] { return Access::presetBrowser (*editor) != nullptr; };
+
+    ASSERT_TRUE (fakeKey (window, "p"));
+    ASSERT_TRUE (await (browserOpen)) << "P opens it";
+
+    for (auto* name : { "a", "b", "c", "i", "d", "g" })
+        ASSERT_TRUE (fakeKey (window, name));
+    ASSERT_TRUE (fakeKey (window, "Right", { "Shift_L" }));
+
+    ManualClock guardClock;
+    ASSERT_TRUE (fakeKey (window, "p"));
+    ASSERT_TRUE (await ([&] { return ! browserOpen(); })) << "P closes it";
+
+    // The keys before it have been handled: none acted.
+    EXPECT_TRUE (processor.isStateALive());
+    EXPECT_FLOAT_EQ (slotDrive (1), 20.0f);
+    EXPECT_EQ (realValue (processor.parameters, "Bypass"), 0.0f);
+    EXPECT_FALSE (processor.getDspTuning().isDeltaEnabled());
+    EXPECT_FALSE (processor.isAdvancedPanelOpen());
+    EXPECT_FALSE (Access::developerPage (*editor).isVisible());
+    EXPECT_EQ (processor.getSlotPresetKey (0), keyBefore);
+
+    // P within the guard after the close; G after it shows once the P has been handled.
+    guardClock.advance (100);
+    ASSERT_TRUE (fakeKey (window, "p"));
+    ASSERT_TRUE (fakeKey (window, "g"));
+    ASSERT_TRUE (await ([&] { return Access::developerPage (*editor).isVisible(); })) << "G acts with the browser shut";
+    EXPECT_FALSE (browserOpen()) << "the P that closed it is not taken for a new request";
+
+    guardClock.advance (200);
+    ASSERT_TRUE (fakeKey (window, "p"));
+    EXPECT_TRUE (await (browserOpen)) << "a later P opens it again";
+}
+
 // A click on the logo opens the info panel; its MANUAL and WEBSITE buttons ask the platform to
 // open their addresses, and no browser is started.
 TEST_F (OnScreenEditor, LogoOpensTheInfoPanelWhoseLinksAskForTheirAddresses)
