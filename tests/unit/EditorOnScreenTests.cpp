@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -455,6 +456,40 @@ TEST_F (OnScreenEditor, ARepeatStillOnItsWayWhenDIsLetGoDoesNotToggleAgain)
     editor->removeKeyListener (&tail);
 
     EXPECT_TRUE (tuning.isDeltaEnabled()) << "the repeat toggled delta back";
+}
+
+// The window has the keys once it is clicked. Brought forward while the host's window has the
+// focus, as a window manager brings a window forward, it leaves the keys with the host.
+TEST_F (OnScreenEditor, AClickTakesTheKeysBringingTheWindowForwardDoesNot)
+{
+    ServerKeyboard keyboard;
+    OtherClientWindow host;
+    ASSERT_TRUE (keyboard.isAvailable() && host.isAvailable());
+    auto& tuning = processor.getDspTuning();
+
+    ASSERT_TRUE (host.takeFocus());
+    ASSERT_TRUE (await ([&] { return ! editor->hasKeyboardFocus (true); })) << "the toolkit hears the focus went";
+
+    host.raise (editor->getWindowHandle());
+    editor->timerCallback(); // the window is on the screen as it was: nothing to take back
+    ASSERT_TRUE (keyboard.tap ("d"));
+    EXPECT_TRUE (await ([&] { return host.keyPresses() == 1; })) << "D went to the host";
+    EXPECT_FALSE (editor->hasKeyboardFocus (true));
+    EXPECT_FALSE (tuning.isDeltaEnabled());
+
+    // A click on the window itself, away from every control.
+    std::optional<juce::Point<int>> bare;
+    for (int y = 2; y < editor->getHeight() && ! bare; y += 4)
+        for (int x = 2; x < editor->getWidth() && ! bare; x += 4)
+            if (editor->getComponentAt (x, y) == editor.get())
+                bare = juce::Point<int> (x, y);
+    ASSERT_TRUE (bare.has_value());
+    ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), bare->x, bare->y));
+    ASSERT_TRUE (await ([&] { return editor->hasKeyboardFocus (true); })) << "a click takes the keys";
+
+    ASSERT_TRUE (keyboard.tap ("d"));
+    EXPECT_TRUE (await ([&] { return tuning.isDeltaEnabled(); }));
+    EXPECT_EQ (host.keyPresses(), 1);
 }
 
 // P opens the preset browser and, while it is open, closes it again, as a click on the display
