@@ -44,11 +44,17 @@ void VantorelliAudioProcessorEditor::handleCommandMessage (int commandId)
     if (destroying.load())
         return;
 
-    // Shortcuts act on the window, not on a dialog, browser or menu lying over it.
-    if (isAnythingOpenOverWindow())
+    // Shortcuts act on the window, not on a dialog, browser or menu lying over it; only asking
+    // for the browser while it alone is open reaches it, and closes it, as a click on the
+    // display does.
+    const auto command = (EditorCommandId) commandId;
+    const bool closesTheBrowser = command == EditorCommandId::openPresetMenu && presetBrowserCallout != nullptr
+                                  && openOverlayCount.load() == 0 && stateMenuCallout == nullptr
+                                  && juce::Component::getCurrentlyModalComponent() == presetBrowserCallout.getComponent();
+    if (isAnythingOpenOverWindow() && ! closesTheBrowser)
         return;
 
-    switch ((EditorCommandId) commandId)
+    switch (command)
     {
         case EditorCommandId::toggleExtraPanel:
         {

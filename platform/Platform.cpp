@@ -354,6 +354,10 @@ bool isCharacterKeyDown (juce::juce_wchar character) noexcept
         return false;
     return (GetAsyncKeyState (scan & 0xff) & 0x8000) != 0;
    #else
+    #if JUCE_LINUX || JUCE_BSD
+    if (const auto down = detail::isCharacterKeyDownOnServer (character))
+        return *down;
+    #endif
     return juce::KeyPress::isKeyCurrentlyDown (static_cast<int> (juce::CharacterFunctions::toLowerCase (character)));
    #endif
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The few operating-system services the plug-in uses directly. Each has a seam so tests can
 // run against a temporary folder, a fake clock or a scripted keyboard without touching the
@@ -87,8 +88,21 @@ enum class Key
 
 bool isKeyDown (Key key) noexcept;
 
-// Whether the key that types the given character is held down right now.
+// Whether the key that types the given character is held down right now. On X11 this is the
+// server's own state of the key (the toolkit's tracking takes a key repeat's release for a real
+// one whenever the repeat's press has not reached it yet), and a key let go stays down until the
+// toolkit has handled the last of its events.
 bool isCharacterKeyDown (juce::juce_wchar character) noexcept;
+
+#if JUCE_LINUX || JUCE_BSD
+namespace detail
+{
+    // The X server's state of the key that types the character on the current layout, or down
+    // while events of the key still wait in the toolkit's queue; nothing when the toolkit has no
+    // connection to the server.
+    std::optional<bool> isCharacterKeyDownOnServer (juce::juce_wchar character);
+}
+#endif
 
 struct KeyStateOverride
 {

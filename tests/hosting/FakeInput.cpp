@@ -112,7 +112,7 @@ namespace
         }
     }
 
-    void sendKey (Window window, int type, KeyCode keycode, unsigned int state)
+    void sendKey (Window window, int type, KeyCode keycode, unsigned int state, Time time = nextTime())
     {
         XEvent event {};
         auto& key = event.xkey;
@@ -120,7 +120,7 @@ namespace
         key.display = display();
         key.window = window;
         key.root = DefaultRootWindow (display());
-        key.time = nextTime();
+        key.time = time;
         key.state = state;
         key.keycode = keycode;
         key.same_screen = True;
@@ -227,6 +227,19 @@ bool fakeKey (void* window, const char* keyName, std::initializer_list<const cha
 
     sendKey (target, KeyPress, keycode, mods.state);
     sendKey (target, KeyRelease, keycode, mods.state);
+    return true;
+}
+
+bool fakeKeyEvent (void* window, const char* keyName, bool press, unsigned long time)
+{
+    if (! fakeInputAvailable() || window == nullptr)
+        return false;
+
+    const auto keycode = XKeysymToKeycode (display(), XStringToKeysym (keyName));
+    if (keycode == 0)
+        return false;
+
+    sendKey ((Window) window, press ? KeyPress : KeyRelease, keycode, 0, (Time) time);
     return true;
 }
 

@@ -26,6 +26,10 @@ bool fakeFocusIn (void* window);
 // after it, each as its own key event, the way a keyboard sends them.
 bool fakeKey (void* window, const char* keyName, std::initializer_list<const char*> modifiers = {});
 
+// One key event alone, with the time stamp given: a server repeating a held key sends a release
+// and a press that share one.
+bool fakeKeyEvent (void* window, const char* keyName, bool press, unsigned long time);
+
 // Turns the mouse wheel there; positive steps scroll down.
 bool fakeWheel (void* window, int x, int y, int steps);
 } // namespace vantorelli::test

@@ -10,15 +10,21 @@
 #include "tests/support/BareXServer.h"
 #include "tests/unit/EditorDialogSupport.h"
 #include "tests/unit/EditorTestAccess.h"
+#include "tests/unit/ServerKeyboard.h"
 #include "tests/unit/StateTestSupport.h"
 #include "tests/unit/UiTestSupport.h"
 #include "ui/dialog/DialogLaunchers.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace vantorelli::test;
 using Access = EditorTestAccess;
@@ -80,6 +86,17 @@ public:
     }
 
     void settle (int ticks = 10) { await ([] { return false; }, ticks); }
+
+    // As await, but sleeping until the next event of the window system or of the queue, as a
+    // host's event loop does: each event is handled as soon as it arrives, not a moment later
+    // together with those that followed it.
+    bool awaitEachEvent (std::function<bool()> done, int ticks = 300)
+    {
+        const auto end = clock.ticks + ticks;
+        while (! done() && clock.ticks < end)
+            dispatchNextMessage (false);
+        return done();
+    }
 
     juce::Point<int> centreOf (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()).getCentre(); }
 
@@ -306,6 +323,239 @@ TEST_F (OnScreenEditor, CtrlWithAShortcutLetterIsLeftToTheHost)
 
     key ("a");
     EXPECT_TRUE (await ([&] { return ! processor.isStateALive(); })) << "the plain letter switches";
+}
+
+//==============================================================================
+// Keys pressed on the X server's own keyboard: held, repeated by the server and sent to the
+// window that has the server's focus.
+
+// Keeps every core busy for its life, so the toolkit reads the server's events late and in
+// pieces, as on a loaded machine.
+class BusyCores
+{
+public:
+    BusyCores()
+    {
+        for (unsigned int i = 0; i < juce::jmax (2u, std::thread::hardware_concurrency()); ++i)
+            threads.emplace_back ([this] { while (! stop.load (std::memory_order_relaxed)) {} });
+    }
+
+    ~BusyCores()
+    {
+        stop.store (true);
+        for (auto& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> threads;
+};
+
+// Sees each key the window receives before the editor's own listener does: the delta state as
+// every D arrives, and the marker X, once handled, says that every key before it was too.
+class KeyArrivals : public juce::KeyListener
+{
+public:
+    KeyArrivals (juce::Component& window, std::function<bool()> readDelta)
+        : target (window), delta (std::move (readDelta))
+    {
+        target.addKeyListener (this);
+    }
+
+    ~KeyArrivals() override { target.removeKeyListener (this); }
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        const auto c = juce::CharacterFunctions::toLowerCase (key.getTextCharacter());
+        if (c == 'd')
+            deltaAtEachD.push_back (delta());
+        if (c == 'x')
+            ++markers;
+        return false;
+    }
+
+    std::vector<bool> deltaAtEachD;
+    int markers = 0;
+
+private:
+    juce::Component& target;
+    std::function<bool()> delta;
+};
+
+// D held while the server repeats it, on a busy machine: delta toggles once per hold however
+// many repeats arrive, and each tap toggles it again.
+TEST_F (OnScreenEditor, AHeldDRepeatedByTheServerTogglesDeltaOncePerHold)
+{
+    ServerKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isAvailable()) << "no XTest";
+    ASSERT_TRUE (keyboard.repeatKeys (20, 4));
+
+    auto& tuning = processor.getDspTuning();
+    KeyArrivals arrivals (*editor, [&tuning] { return tuning.isDeltaEnabled(); });
+    const BusyCores load;
+
+    // Presses D, holds it until the window has received that many repeats, releases it and
+    // returns how often delta changed.
+    const auto pressD = [&] (int repeats)
+    {
+        arrivals.deltaAtEachD.clear();
+        const auto markers = arrivals.markers;
+
+        EXPECT_TRUE (keyboard.press ("d"));
+        if (repeats > 0)
+        {
+            EXPECT_TRUE (awaitEachEvent ([&] { return (int) arrivals.deltaAtEachD.size() > repeats; }, 5000))
+                << "the server repeats a held key: " << (int) arrivals.deltaAtEachD.size() - 1 << " repeats";
+        }
+        EXPECT_TRUE (keyboard.release ("d"));
+        EXPECT_TRUE (keyboard.tap ("x"));
+        EXPECT_TRUE (awaitEachEvent ([&] { return arrivals.markers > markers; }, 5000));
+
+        auto states = arrivals.deltaAtEachD;
+        states.push_back (tuning.isDeltaEnabled());
+        int changes = 0;
+        for (size_t i = 1; i < states.size(); ++i)
+            changes += states[i] != states[i - 1] ? 1 : 0;
+        return changes;
+    };
+
+    for (int hold = 1; hold <= 6; ++hold)
+        EXPECT_EQ (pressD (40), 1) << "hold " << hold;
+
+    for (int tap = 1; tap <= 6; ++tap)
+        EXPECT_EQ (pressD (0), 1) << "tap " << tap;
+}
+
+// The end of a hold on a busy machine, in the order the server can send it: a repeat's release
+// reaches the window alone and is handled before the repeat's press arrives, and by then D has
+// been let go. That press belongs to the hold: it must not toggle delta a second time.
+TEST_F (OnScreenEditor, ARepeatStillOnItsWayWhenDIsLetGoDoesNotToggleAgain)
+{
+    ServerKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isAvailable()) << "no XTest";
+    ASSERT_TRUE (keyboard.repeatNoKeys()) << "the repeat is played by hand";
+
+    auto* window = editor->getWindowHandle();
+    auto& tuning = processor.getDspTuning();
+
+    // Called for the repeat's release before the editor's own listener is: the repeat's press
+    // and the real release reach the server while the release is being handled.
+    struct RepeatTail : public juce::KeyListener
+    {
+        std::function<void()> onRelease;
+        int markers = 0;
+
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            markers += key.getTextCharacter() == 'x' ? 1 : 0;
+            return false;
+        }
+
+        bool keyStateChanged (bool isKeyDown, juce::Component*) override
+        {
+            if (! isKeyDown && onRelease)
+                std::exchange (onRelease, nullptr)();
+            return false;
+        }
+    } tail;
+
+    ASSERT_TRUE (keyboard.press ("d"));
+    ASSERT_TRUE (await ([&] { return tuning.isDeltaEnabled(); })) << "D toggles";
+
+    editor->addKeyListener (&tail);
+    constexpr unsigned long repeatTime = 900000;
+    bool played = false;
+    tail.onRelease = [&]
+    {
+        played = fakeKeyEvent (window, "d", true, repeatTime) && keyboard.release ("d");
+    };
+    ASSERT_TRUE (fakeKeyEvent (window, "d", false, repeatTime));
+    EXPECT_TRUE (await ([&] { return played; }));
+
+    EXPECT_TRUE (keyboard.tap ("x"));
+    EXPECT_TRUE (await ([&] { return tail.markers == 1; }));
+    editor->removeKeyListener (&tail);
+
+    EXPECT_TRUE (tuning.isDeltaEnabled()) << "the repeat toggled delta back";
+}
+
+// The window has the keys once it is clicked. Brought forward while the host's window has the
+// focus, as a window manager brings a window forward, it leaves the keys with the host.
+TEST_F (OnScreenEditor, AClickTakesTheKeysBringingTheWindowForwardDoesNot)
+{
+    ServerKeyboard keyboard;
+    OtherClientWindow host;
+    ASSERT_TRUE (keyboard.isAvailable() && host.isAvailable());
+    auto& tuning = processor.getDspTuning();
+
+    ASSERT_TRUE (host.takeFocus());
+    ASSERT_TRUE (await ([&] { return ! editor->hasKeyboardFocus (true); })) << "the toolkit hears the focus went";
+
+    host.raise (editor->getWindowHandle());
+    editor->timerCallback(); // the window is on the screen as it was: nothing to take back
+    ASSERT_TRUE (keyboard.tap ("d"));
+    EXPECT_TRUE (await ([&] { return host.keyPresses() == 1; })) << "D went to the host";
+    EXPECT_FALSE (editor->hasKeyboardFocus (true));
+    EXPECT_FALSE (tuning.isDeltaEnabled());
+
+    // A click on the window itself, away from every control.
+    std::optional<juce::Point<int>> bare;
+    for (int y = 2; y < editor->getHeight() && ! bare; y += 4)
+        for (int x = 2; x < editor->getWidth() && ! bare; x += 4)
+            if (editor->getComponentAt (x, y) == editor.get())
+                bare = juce::Point<int> (x, y);
+    ASSERT_TRUE (bare.has_value());
+    ASSERT_TRUE (fakeLeftClick (editor->getWindowHandle(), bare->x, bare->y));
+    ASSERT_TRUE (await ([&] { return editor->hasKeyboardFocus (true); })) << "a click takes the keys";
+
+    ASSERT_TRUE (keyboard.tap ("d"));
+    EXPECT_TRUE (await ([&] { return tuning.isDeltaEnabled(); }));
+    EXPECT_EQ (host.keyPresses(), 1);
+}
+
+// P opens the preset browser and, while it is open, closes it again, as a click on the display
+// does; a P right after that close leaves it shut and a later one opens it. While it is open the
+// other shortcut keys rest.
+TEST_F (OnScreenEditor, PClosesTheBrowserItOpenedWhileTheOtherKeysRest)
+{
+    // The editor has seen the slots change: it closes a browser opened before it does.
+    giveTheSlotsDifferentDrives();
+    ASSERT_TRUE (await ([&] { return Access::seenStateChanges (*editor) == processor.getStateChangeCounter(); }));
+    const auto keyBefore = processor.getSlotPresetKey (0);
+    auto* window = editor->getWindowHandle();
+    const auto browserOpen = [this] { return Access::presetBrowser (*editor) != nullptr; };
+
+    ASSERT_TRUE (fakeKey (window, "p"));
+    ASSERT_TRUE (await (browserOpen)) << "P opens it";
+
+    for (auto* name : { "a", "b", "c", "i", "d", "g" })
+        ASSERT_TRUE (fakeKey (window, name));
+    ASSERT_TRUE (fakeKey (window, "Right", { "Shift_L" }));
+
+    ManualClock guardClock;
+    ASSERT_TRUE (fakeKey (window, "p"));
+    ASSERT_TRUE (await ([&] { return ! browserOpen(); })) << "P closes it";
+
+    // The keys before it have been handled: none acted.
+    EXPECT_TRUE (processor.isStateALive());
+    EXPECT_FLOAT_EQ (slotDrive (1), 20.0f);
+    EXPECT_EQ (realValue (processor.parameters, "Bypass"), 0.0f);
+    EXPECT_FALSE (processor.getDspTuning().isDeltaEnabled());
+    EXPECT_FALSE (processor.isAdvancedPanelOpen());
+    EXPECT_FALSE (Access::developerPage (*editor).isVisible());
+    EXPECT_EQ (processor.getSlotPresetKey (0), keyBefore);
+
+    // P within the guard after the close; G after it shows once the P has been handled.
+    guardClock.advance (100);
+    ASSERT_TRUE (fakeKey (window, "p"));
+    ASSERT_TRUE (fakeKey (window, "g"));
+    ASSERT_TRUE (await ([&] { return Access::developerPage (*editor).isVisible(); })) << "G acts with the browser shut";
+    EXPECT_FALSE (browserOpen()) << "the P that closed it is not taken for a new request";
+
+    guardClock.advance (200);
+    ASSERT_TRUE (fakeKey (window, "p"));
+    EXPECT_TRUE (await (browserOpen)) << "a later P opens it again";
 }
 
 // A click on the logo opens the info panel; its MANUAL and WEBSITE buttons ask the platform to

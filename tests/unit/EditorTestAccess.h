@@ -61,6 +61,8 @@ struct EditorTestAccess
     static std::uint32_t oversamplingReenableMs (E& e) { return e.oversamplingReenableMs; }
     static bool developerPageShown (E& e) { return e.developerPageShown; }
     static std::array<juce::String, 2>& cachedKeys (E& e) { return e.cachedSlotPresetKeys; }
+    // The processor's state-change count as the editor timer last saw it.
+    static int seenStateChanges (E& e) { return e.lastPresetChangeCount; }
 
     // Preset bar, browser, state menu and developer page.
     static std::vector<PresetListItem>& presetList (E& e) { return e.presetList; }

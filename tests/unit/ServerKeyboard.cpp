@@ -1,0 +1,204 @@
+#include "tests/unit/ServerKeyboard.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <set>
+
+namespace vantorelli::test
+{
+struct ServerKeyboard::Connection
+{
+    Display* display = nullptr;
+    std::set<KeyCode> held;
+
+    bool repeatChanged = false;
+    unsigned int oldDelay = 0, oldInterval = 0;
+    bool oldRepeatOn = true;
+
+    // Notes the repeat settings before the first change, for the destructor to put back.
+    bool keepRepeatSettings()
+    {
+        if (display == nullptr)
+            return false;
+
+        if (! repeatChanged)
+        {
+            XKeyboardState state {};
+            XGetKeyboardControl (display, &state);
+            oldRepeatOn = state.global_auto_repeat == AutoRepeatModeOn;
+            if (! XkbGetAutoRepeatRate (display, XkbUseCoreKbd, &oldDelay, &oldInterval))
+                return false;
+            repeatChanged = true;
+        }
+        return true;
+    }
+
+    bool send (const char* keyName, bool down)
+    {
+        if (display == nullptr)
+            return false;
+
+        const auto keycode = XKeysymToKeycode (display, XStringToKeysym (keyName));
+        if (keycode == 0)
+            return false;
+
+        XTestFakeKeyEvent (display, keycode, down ? True : False, CurrentTime);
+        XSync (display, False);
+
+        if (down)
+            held.insert (keycode);
+        else
+            held.erase (keycode);
+        return true;
+    }
+};
+
+ServerKeyboard::ServerKeyboard() : connection (std::make_unique<Connection>())
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    auto* d = XOpenDisplay (nullptr);
+    if (d != nullptr && ! XTestQueryExtension (d, &event, &error, &major, &minor))
+    {
+        XCloseDisplay (d);
+        d = nullptr;
+    }
+    connection->display = d;
+}
+
+ServerKeyboard::~ServerKeyboard()
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return;
+
+    // A key left down would go on repeating into every later test.
+    for (auto keycode : c.held)
+        XTestFakeKeyEvent (c.display, keycode, False, CurrentTime);
+
+    if (c.repeatChanged)
+    {
+        XkbSetAutoRepeatRate (c.display, XkbUseCoreKbd, c.oldDelay, c.oldInterval);
+        if (c.oldRepeatOn)
+            XAutoRepeatOn (c.display);
+        else
+            XAutoRepeatOff (c.display);
+    }
+
+    XSync (c.display, False);
+    XCloseDisplay (c.display);
+}
+
+bool ServerKeyboard::isAvailable() const
+{
+    return connection->display != nullptr;
+}
+
+bool ServerKeyboard::repeatKeys (int delayMs, int intervalMs)
+{
+    auto& c = *connection;
+    if (! c.keepRepeatSettings())
+        return false;
+
+    XAutoRepeatOn (c.display);
+    const auto set = XkbSetAutoRepeatRate (c.display, XkbUseCoreKbd, (unsigned int) delayMs, (unsigned int) intervalMs);
+    XSync (c.display, False);
+    return set;
+}
+
+bool ServerKeyboard::repeatNoKeys()
+{
+    auto& c = *connection;
+    if (! c.keepRepeatSettings())
+        return false;
+
+    XAutoRepeatOff (c.display);
+    XSync (c.display, False);
+    return true;
+}
+
+bool ServerKeyboard::press (const char* keyName)
+{
+    return connection->send (keyName, true);
+}
+
+bool ServerKeyboard::release (const char* keyName)
+{
+    return connection->send (keyName, false);
+}
+
+//==============================================================================
+struct OtherClientWindow::Connection
+{
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+OtherClientWindow::OtherClientWindow() : connection (std::make_unique<Connection>())
+{
+    auto& c = *connection;
+    if ((c.display = XOpenDisplay (nullptr)) == nullptr)
+        return;
+
+    c.window = XCreateSimpleWindow (c.display, DefaultRootWindow (c.display), 600, 40, 200, 200, 0, 0, 0);
+    XSelectInput (c.display, c.window, KeyPressMask | StructureNotifyMask | FocusChangeMask);
+    XSync (c.display, False);
+}
+
+OtherClientWindow::~OtherClientWindow()
+{
+    if (auto* d = connection->display)
+    {
+        XDestroyWindow (d, connection->window);
+        XCloseDisplay (d);
+    }
+}
+
+bool OtherClientWindow::isAvailable() const
+{
+    return connection->display != nullptr;
+}
+
+bool OtherClientWindow::takeFocus()
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return false;
+
+    XMapRaised (c.display, c.window);
+
+    // A window takes the focus only once it is viewable.
+    for (XEvent event {}; event.type != MapNotify;)
+        XWindowEvent (c.display, c.window, StructureNotifyMask, &event);
+
+    XSetInputFocus (c.display, c.window, RevertToParent, CurrentTime);
+
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus (c.display, &focused, &revert);
+    return focused == c.window;
+}
+
+void OtherClientWindow::raise (void* nativeWindow)
+{
+    if (auto* d = connection->display)
+    {
+        XRaiseWindow (d, (Window) nativeWindow);
+        XSync (d, False);
+    }
+}
+
+int OtherClientWindow::keyPresses()
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return presses;
+
+    XSync (c.display, False);
+    for (XEvent event {}; XCheckWindowEvent (c.display, c.window, KeyPressMask, &event);)
+        ++presses;
+
+    return presses;
+}
+} // namespace vantorelli::test
