@@ -349,10 +349,10 @@ bool isCharacterKeyDown (juce::juce_wchar character) noexcept
         return keyOverride().isCharacterKeyDown (character);
 
    #if JUCE_WINDOWS
+    // A layout without the character: the virtual key of its upper-case letter (as "D" is 0x44).
     const auto scan = VkKeyScanW (static_cast<WCHAR> (character));
-    if (scan == -1)
-        return false;
-    return (GetAsyncKeyState (scan & 0xff) & 0x8000) != 0;
+    const auto virtualKey = scan == -1 ? static_cast<int> (juce::CharacterFunctions::toUpperCase (character)) : (scan & 0xff);
+    return (GetAsyncKeyState (virtualKey) & 0x8000) != 0;
    #else
     #if JUCE_LINUX || JUCE_BSD
     if (const auto down = detail::isCharacterKeyDownOnServer (character))
