@@ -4,11 +4,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <malloc.h>
 #include <new>
 #include <sched.h>
+#include <sys/auxv.h>
 
 // The test executables replace the global allocation functions, C's malloc family included (JUCE's
 // HeapBlock allocates with malloc and realloc), so that a test can prove a piece of real-time code
@@ -84,7 +88,7 @@ extern "C" int __sanitizer_get_ownership (const volatile void* p) __attribute__ 
 extern "C" std::size_t __sanitizer_get_allocated_size (const volatile void* p) __attribute__ ((weak));
 
 std::atomic<bool> sanitizerStarted { false };
-__attribute__ ((constructor)) void noteSanitizerStarted() { sanitizerStarted.store (true); }
+__attribute__ ((constructor (101))) void noteSanitizerStarted() { sanitizerStarted.store (true); }
 
 long long usableSize (void* p) noexcept
 {
@@ -94,6 +98,48 @@ long long usableSize (void* p) noexcept
         return 0;
     return static_cast<long long> (__sanitizer_get_allocated_size (p));
 }
+
+// The leak checker counts the blocks the dynamic linker allocates as reachable, since the linker
+// keeps them where the checker does not look (a thread's block of a loaded library's thread-local
+// variables, the search list of a library the program came with, opened again). It tells them by
+// the caller of the allocation function, which these replacements now are: so they pass such blocks
+// on to it as ones to leave alone, as a block it was told to ignore is also searched for pointers.
+extern "C" void __lsan_ignore_object (const void* p) __attribute__ ((weak));
+
+// The linker's code, worked out from its program headers in memory (nothing is allocated).
+struct AddressRange
+{
+    std::uintptr_t begin = 0, end = 0;
+};
+
+AddressRange linkerCode() noexcept
+{
+    const auto base = static_cast<std::uintptr_t> (getauxval (AT_BASE));
+    if (base == 0)
+        return {};
+
+    const auto* header = reinterpret_cast<const ElfW (Ehdr)*> (base);
+    const auto* segments = reinterpret_cast<const ElfW (Phdr)*> (base + header->e_phoff);
+    AddressRange range { base, base };
+    for (int i = 0; i < header->e_phnum; ++i)
+        if (segments[i].p_type == PT_LOAD && (segments[i].p_flags & PF_X) != 0)
+            range.end = std::max<std::uintptr_t> (range.end, base + segments[i].p_vaddr + segments[i].p_memsz);
+    return range;
+}
+
+void* leftAloneWhenFromTheLinker (void* p, const void* caller) noexcept
+{
+    if (p == nullptr || __lsan_ignore_object == nullptr || ! sanitizerStarted.load (std::memory_order_relaxed))
+        return p;
+
+    static const AddressRange linker = linkerCode();
+    const auto address = reinterpret_cast<std::uintptr_t> (caller);
+    if (address >= linker.begin && address < linker.end)
+        __lsan_ignore_object (p);
+    return p;
+}
+
+#define VANTORELLI_FROM_THE_LINKER(p) leftAloneWhenFromTheLinker (p, __builtin_return_address (0))
 
 // Blocks of the bootstrap arena, never freed, are left out.
 void* noteAllocated (void* p) noexcept
@@ -180,7 +226,7 @@ extern "C"
 void* malloc (std::size_t size) noexcept
 {
     VANTORELLI_COUNT_ALLOCATION (size);
-    return realMalloc (size);
+    return VANTORELLI_FROM_THE_LINKER (realMalloc (size));
 }
 
 void* calloc (std::size_t numElements, std::size_t size) noexcept
@@ -188,7 +234,7 @@ void* calloc (std::size_t numElements, std::size_t size) noexcept
     VANTORELLI_COUNT_ALLOCATION (numElements * size);
     const auto* r = real();
     if (r != nullptr)
-        return noteAllocated (r->calloc (numElements, size));
+        return VANTORELLI_FROM_THE_LINKER (noteAllocated (r->calloc (numElements, size)));
     // The arena is zeroed and never reused.
     return size != 0 && numElements > sizeof (bootstrapArena) / size ? nullptr : bootstrapAllocate (numElements * size);
 }
@@ -205,7 +251,7 @@ void* realloc (void* p, std::size_t size) noexcept
             // A failed realloc keeps the block; a realloc to 0 bytes may free it and return null.
             if (moved != nullptr || size == 0)
                 bytesInUse.fetch_sub (before, std::memory_order_relaxed);
-            return noteAllocated (moved);
+            return VANTORELLI_FROM_THE_LINKER (noteAllocated (moved));
         }
     }
     // A bootstrap block's size is not kept; copying up to the arena's end covers it.

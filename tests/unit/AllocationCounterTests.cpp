@@ -17,6 +17,11 @@ extern "C" int __sanitizer_get_ownership (const volatile void* p);
 #define VANTORELLI_SANITIZER_ALLOCATOR 1
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+ #include <dlfcn.h>
+ #include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vantorelli::test
 {
 namespace
@@ -119,6 +124,25 @@ TEST (AllocationCounterDeathTest, HeapOverflowIsReported)
             std::free (bytes);
         },
         "heap-buffer-overflow");
+#endif
+}
+
+// The leak checker takes the blocks the dynamic linker allocates as reachable, the replacements
+// standing between the two: the first dlopen of a library the program came with makes the linker
+// file a search list for it where the checker does not look.
+TEST (AllocationCounterDeathTest, TheDynamicLinkersBlocksAreNoLeak)
+{
+#ifndef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "needs the AddressSanitizer build";
+#else
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            // A fresh process, in which nothing has opened the maths library by name.
+            (void) dlopen ("libm.so.6", RTLD_LAZY | RTLD_NOLOAD);
+            std::_Exit (__lsan_do_recoverable_leak_check() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 #endif
 }
 } // namespace
