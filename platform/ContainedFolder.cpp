@@ -28,16 +28,17 @@
 //
 // Linux: a writer holds a shared flock on its folder from before it creates its temporary file
 // until that file is gone again (renamed into place, or removed after a failure); the lock goes
-// with the writer when it dies. The clean-up of a folder first takes the exclusive lock without
-// waiting, and leaves the folder alone for this start-up when it cannot have it. While it holds
+// with the writer when it dies. The clean-up of a folder that holds a temporary file takes the
+// exclusive lock without waiting, and leaves the folder alone for this start-up when it cannot
+// have it (a folder without one it only reads, unlocked). While it holds
 // that lock no writer is between creating its temporary file and getting rid of it, and none can
 // start, so every temporary file it finds there was left by a writer that is gone. Each writer
 // and each clean-up opens the folder anew for its lock, so threads of one process exclude each
 // other as processes do. Where a file system refuses folder locks, the writer goes on without
 // and the clean-up, refused as well, removes nothing.
 //
-// A writer waits for its lock only briefly. A clean-up lets go as soon as it has listed the
-// folder; another program holding the folder for long must not freeze a save on the host's UI
+// A writer waits for its lock only briefly. A clean-up lets go as soon as it has removed what is
+// stale; another program holding the folder for long must not freeze a save on the host's UI
 // thread or an instance's start-up, so the writer then gives up before it creates anything.
 //
 // Windows: a writer creates its temporary file and keeps it open without delete sharing until it
@@ -209,23 +210,19 @@ namespace
         JUCE_DECLARE_NON_COPYABLE (FolderLock)
     };
 
-    int removeStaleIn (int folder, int depth, int& entries)
+    // Reads a folder's entries through `listing`, a handle on it that this closes, up to the
+    // clean-up's bound on entries: each regular file named as our writers name their temporary
+    // files goes to `temporary`, each folder to `subfolder`. Links are never followed.
+    template <typename Temporary, typename Subfolder>
+    void listFolder (int folder, int listing, int& entries, Temporary&& temporary, Subfolder&& subfolder)
     {
-        FolderLock cleaning (folder, LOCK_EX, 0);
-        if (! cleaning.isHeld())
-            return 0;
-
-        // The listing reads through the lock's own handle; closing it ends the lock.
-        const int listing = cleaning.release();
         auto* dir = fdopendir (listing);
         if (dir == nullptr)
         {
             close (listing);
-            return 0;
+            return;
         }
 
-        int removed = 0;
-        std::vector<std::string> subfolders;
         while (auto* entry = readdir (dir))
         {
             if (++entries > maxCleanupEntries)
@@ -240,18 +237,38 @@ namespace
                 continue;
 
             if (S_ISDIR (info.st_mode))
-            {
-                if (depth > 0)
-                    subfolders.push_back (name);
-            }
-            else if (S_ISREG (info.st_mode) && ContainedFolder::isTemporaryName (juce::String (juce::CharPointer_UTF8 (name.c_str())))
-                     && unlinkat (folder, name.c_str(), 0) == 0)
-            {
-                ++removed;
-            }
+                subfolder (name);
+            else if (S_ISREG (info.st_mode) && ContainedFolder::isTemporaryName (juce::String (juce::CharPointer_UTF8 (name.c_str()))))
+                temporary (name);
         }
 
         closedir (dir);
+    }
+
+    int removeStaleIn (int folder, int depth, int& entries)
+    {
+        // A first look without the lock: only a folder that holds a temporary file is locked, and
+        // only while what is stale there is removed, so that a writer, who gives up on a folder
+        // that stays locked, seldom meets a clean-up at all.
+        const int looking = openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (looking < 0)
+            return 0;
+
+        bool anyTemporary = false;
+        std::vector<std::string> subfolders;
+        listFolder (folder, looking, entries, [&] (const std::string&) { anyTemporary = true; },
+                    [&] (const std::string& name) { if (depth > 0) subfolders.push_back (name); });
+
+        int removed = 0;
+        if (anyTemporary)
+        {
+            // The listing reads through the lock's own handle; closing it ends the lock.
+            FolderLock cleaning (folder, LOCK_EX, 0);
+            if (cleaning.isHeld())
+                listFolder (folder, cleaning.release(), entries,
+                            [&] (const std::string& name) { removed += unlinkat (folder, name.c_str(), 0) == 0 ? 1 : 0; },
+                            [] (const std::string&) {});
+        }
 
         for (const auto& name : subfolders)
         {

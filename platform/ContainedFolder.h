@@ -91,8 +91,9 @@ private:
 };
 
 // How long a writer waits for a folder that another holds locked: a clean-up holds one only for
-// the moment it lists it, so a holder still there after a quarter of a second is not waited for.
-inline constexpr int folderLockWaits = 25;
+// the moment it removes what is stale there, so a holder still there after half a second (room
+// for a clean-up held up on a loaded machine) is not waited for.
+inline constexpr int folderLockWaits = 50;
 inline constexpr std::chrono::milliseconds folderLockPause { 10 };
 
 // Test seam: called in place of each pause while a writer waits for a folder that another holds

@@ -195,6 +195,32 @@ TEST (ContainedFolder, ACleanUpInTheMiddleOfAWriteLeavesItsTemporaryFileAlone)
     EXPECT_EQ (f.root.getChildFile ("sub").getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
 }
 
+// A writer at work in a folder keeps the clean-up out of that folder only: what a killed writer
+// left in the folders below it is removed all the same.
+TEST (ContainedFolder, AWriterAtWorkKeepsTheCleanUpOutOfItsFolderOnly)
+{
+    const Folders f;
+    const ContainedFolder root (f.root, {}, false);
+    const auto stale = f.root.getChildFile ("sub/.Norvix-write-0123456789abcdef.tmp");
+    hostile::writeText (stale, "left by a killed writer");
+
+    int removedMidWrite = -1;
+    bool temporaryStayed = false;
+    norvix::platform::setTemporaryFileCreatedHook ([&] (const juce::File& temporary)
+    {
+        removedMidWrite = ContainedFolder (f.root, {}, false).removeStaleTemporaryFiles (1);
+        temporaryStayed = temporary.existsAsFile();
+    });
+    const auto result = root.writeFile ("A.nvx", "whole", 5);
+    norvix::platform::setTemporaryFileCreatedHook ({});
+
+    EXPECT_EQ (result, WriteResult::ok);
+    EXPECT_TRUE (temporaryStayed);
+    EXPECT_EQ (removedMidWrite, 1);
+    EXPECT_FALSE (stale.exists());
+    EXPECT_EQ (f.root.getChildFile ("A.nvx").loadFileAsString(), "whole");
+}
+
 // Another program holds the folder locked for as long as it likes: a write waits a bounded number
 // of pauses, then gives up having changed nothing. A folder found held is not waited for again
 // through the same handle, yet written as soon as it is free; a folder opened afresh is waited for
