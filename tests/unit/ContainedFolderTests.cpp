@@ -171,26 +171,41 @@ TEST (ContainedFolder, RemovesExactlyTheTemporaryNamesItsWritersMake)
     EXPECT_EQ (hostile::describeTree (f.outside), outsideBefore);
 }
 
+namespace
+{
+struct WriteBesideACleanUp
+{
+    WriteResult result {};
+    int removedMidWrite = -1;
+    bool temporaryStayed = false;
+};
+
+// Writes "A.nvx" through `writer`; right after its temporary file is made, another instance
+// cleans up everything under `root`.
+WriteBesideACleanUp writeWhileAnotherInstanceCleansUp (const juce::File& root, const ContainedFolder& writer)
+{
+    WriteBesideACleanUp write;
+    norvix::platform::setTemporaryFileCreatedHook ([&] (const juce::File& temporary)
+    {
+        write.removedMidWrite = ContainedFolder (root, {}, false).removeStaleTemporaryFiles (1);
+        write.temporaryStayed = temporary.existsAsFile();
+    });
+    write.result = writer.writeFile ("A.nvx", "whole", 5);
+    norvix::platform::setTemporaryFileCreatedHook ({});
+    return write;
+}
+} // namespace
+
 // Another instance starts, and cleans up, right after a writer created its temporary file and
 // before it wrote a byte: the write goes on undisturbed.
 TEST (ContainedFolder, ACleanUpInTheMiddleOfAWriteLeavesItsTemporaryFileAlone)
 {
     const Folders f;
-    const ContainedFolder writer (f.root, "sub", false);
+    const auto write = writeWhileAnotherInstanceCleansUp (f.root, ContainedFolder (f.root, "sub", false));
 
-    int removedMidWrite = -1;
-    bool temporaryStayed = false;
-    norvix::platform::setTemporaryFileCreatedHook ([&] (const juce::File& temporary)
-    {
-        removedMidWrite = ContainedFolder (f.root, {}, false).removeStaleTemporaryFiles (1);
-        temporaryStayed = temporary.existsAsFile();
-    });
-    const auto result = writer.writeFile ("A.nvx", "whole", 5);
-    norvix::platform::setTemporaryFileCreatedHook ({});
-
-    EXPECT_EQ (result, WriteResult::ok);
-    EXPECT_EQ (removedMidWrite, 0);
-    EXPECT_TRUE (temporaryStayed);
+    EXPECT_EQ (write.result, WriteResult::ok);
+    EXPECT_EQ (write.removedMidWrite, 0);
+    EXPECT_TRUE (write.temporaryStayed);
     EXPECT_EQ (f.root.getChildFile ("sub/A.nvx").loadFileAsString(), "whole");
     EXPECT_EQ (f.root.getChildFile ("sub").getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
 }
@@ -200,23 +215,14 @@ TEST (ContainedFolder, ACleanUpInTheMiddleOfAWriteLeavesItsTemporaryFileAlone)
 TEST (ContainedFolder, AWriterAtWorkKeepsTheCleanUpOutOfItsFolderOnly)
 {
     const Folders f;
-    const ContainedFolder root (f.root, {}, false);
     const auto stale = f.root.getChildFile ("sub/.Norvix-write-0123456789abcdef.tmp");
     hostile::writeText (stale, "left by a killed writer");
 
-    int removedMidWrite = -1;
-    bool temporaryStayed = false;
-    norvix::platform::setTemporaryFileCreatedHook ([&] (const juce::File& temporary)
-    {
-        removedMidWrite = ContainedFolder (f.root, {}, false).removeStaleTemporaryFiles (1);
-        temporaryStayed = temporary.existsAsFile();
-    });
-    const auto result = root.writeFile ("A.nvx", "whole", 5);
-    norvix::platform::setTemporaryFileCreatedHook ({});
+    const auto write = writeWhileAnotherInstanceCleansUp (f.root, ContainedFolder (f.root, {}, false));
 
-    EXPECT_EQ (result, WriteResult::ok);
-    EXPECT_TRUE (temporaryStayed);
-    EXPECT_EQ (removedMidWrite, 1);
+    EXPECT_EQ (write.result, WriteResult::ok);
+    EXPECT_TRUE (write.temporaryStayed);
+    EXPECT_EQ (write.removedMidWrite, 1);
     EXPECT_FALSE (stale.exists());
     EXPECT_EQ (f.root.getChildFile ("A.nvx").loadFileAsString(), "whole");
 }
