@@ -1,6 +1,5 @@
 // The test program's own process: what it sets up before any test runs, and what it leaves behind.
 
-#include "tests/support/ProcessSetUp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/unit/TestSupport.h"
 
@@ -9,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -31,18 +31,21 @@ std::string literally (const std::string& text)
     return pattern;
 }
 
-// Read by an initialiser of default priority, as the static initialisers that connect to the X
-// server are.
-const bool setUpRanBeforeStaticInitialisers = vantorelli::test::processSetUpDone;
+bool brokenPipesAreIgnored()
+{
+    struct sigaction current {};
+    return sigaction (SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// Asked by an initialiser of default priority, as the static initialisers that connect to the X
+// server are; the program's set-up lives in its main file, not here.
+const bool ignoredBeforeStaticInitialisers = brokenPipesAreIgnored();
 } // namespace
 
 TEST (TestProcess, BrokenPipesAreIgnoredBeforeAnyStaticInitialiser)
 {
-    EXPECT_TRUE (setUpRanBeforeStaticInitialisers);
-
-    struct sigaction current {};
-    ASSERT_EQ (sigaction (SIGPIPE, nullptr, &current), 0);
-    EXPECT_EQ (current.sa_handler, SIG_IGN);
+    EXPECT_TRUE (ignoredBeforeStaticInitialisers);
+    EXPECT_TRUE (brokenPipesAreIgnored());
 }
 
 TEST (TestProcess, AChildRunOfTheProgramKeepsItsUserFolderInsideTheRunsOwn)
