@@ -6,6 +6,8 @@
 #include "dsp/SignalChain.h"
 #include "common/MessageThreadPoller.h"
 #include "common/ParameterIds.h"
+#include "processor/BaselineBlob.h"
+#include "processor/HostValuesBeforeDefault.h"
 #include "processor/PresetLibrary.h"
 #include "processor/SlotSpinLock.h"
 
@@ -219,6 +221,10 @@ private:
     void recomputeLiveDirtyMask();
     void initialiseSlotsIfNeeded();   // captures both slots once, before the first use
     void startDefaultPresetTimer();   // arms the one-shot default-preset load unless already attempted
+    juce::String chooseDefaultPresetKey() const;
+    // The normalised values the tracked parameters hold once `state` is applied, for those in
+    // `fromState`; the others, and any the state does not give, as they are live.
+    vantorelli::baseline::Values valuesHeldFor (const juce::ValueTree& state, std::uint32_t fromState);
 
     juce::CriticalSection stateLock;
     std::array<juce::MemoryBlock, 2> slotState;
@@ -234,6 +240,7 @@ private:
     std::array<std::atomic<bool>, 2> slotDirty {};
     bool stateRestoredByHost = false;
     bool defaultPresetAttempted = false;
+    vantorelli::HostValuesBeforeDefault hostValuesBeforeDefault;
 
     std::array<juce::String, vantorelli::numTrackedParameters> trackedIds;
     std::array<int, vantorelli::numTrackedParameters> trackedIdHashes {};

@@ -358,8 +358,18 @@ juce::String PresetLibrary::normalisePresetKey (const juce::String& key)
 //==============================================================================
 bool PresetLibrary::loadPresetFile (const juce::File& file)
 {
-    if (valueTreeState == nullptr)
+    const auto tree = readPresetState (file);
+    if (! tree.isValid())
         return false;
+
+    valueTreeState->replaceState (tree);
+    return true;
+}
+
+juce::ValueTree PresetLibrary::readPresetState (const juce::File& file) const
+{
+    if (valueTreeState == nullptr)
+        return {};
 
     // Read in the folder that was opened below the root, never through a link.
     const auto folder = openFolderOf (file, false);
@@ -367,15 +377,15 @@ bool PresetLibrary::loadPresetFile (const juce::File& file)
     if (folder == nullptr
         || folder->readFile (file.getFileName(), static_cast<size_t> (vantorelli::maxPresetFileBytes), data)
                != norvix::platform::ReadResult::ok)
-        return false;
+        return {};
 
     auto xml = vantorelli::parseXmlText (vantorelli::textFromFileData (data));
     if (xml == nullptr)
-        return false;
+        return {};
 
     auto& state = *valueTreeState;
     if (! vantorelli::validatePresetXml (*xml, state, { vantorelli::legacyClipperId }))
-        return false;
+        return {};
 
     vantorelli::normaliseParameterXmlTags (*xml, state);
 
@@ -392,7 +402,7 @@ bool PresetLibrary::loadPresetFile (const juce::File& file)
 
     auto tree = vantorelli::treeFromXml (*xml);
     if (! tree.isValid())
-        return false;
+        return {};
 
     tree.removeProperty ("isStateA", nullptr);
 
@@ -400,13 +410,12 @@ bool PresetLibrary::loadPresetFile (const juce::File& file)
         vantorelli::setParamValue (tree, "SafeLimiterMode", clipperOn ? 1.0 : 0.0);
 
     if (! vantorelli::sanitiseStateTree (tree, state, {}))
-        return false;
+        return {};
 
     if (auto* bypass = state.getParameter ("Bypass"))
         vantorelli::setParamValue (tree, "Bypass", static_cast<double> (bypass->convertFrom0to1 (bypass->getValue())));
 
-    state.replaceState (tree);
-    return true;
+    return tree;
 }
 
 //==============================================================================

@@ -41,6 +41,9 @@ public:
     // Puts a preset file into the live parameters, keeping the live Bypass. False leaves the
     // parameters exactly as they were.
     bool loadPresetFile (const juce::File& file);
+    // The parameter state that loadPresetFile puts into the live parameters (the live Bypass in
+    // it), or an invalid tree where it would fail.
+    juce::ValueTree readPresetState (const juce::File& file) const;
 
     // The folder holding a file below the root, opened one folder at a time from the root without
     // following links (missing ones created with createMissing); the check and the action that

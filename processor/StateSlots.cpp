@@ -638,15 +638,20 @@ bool VantorelliAudioProcessor::parameterValuesMatch (const juce::String& id, flo
 // Runs on whatever thread changed the parameter, the audio thread included: atomics only.
 void VantorelliAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
+    const auto index = indexOfTrackedParameter (parameterID);
+    auto* parameter = index >= 0 ? parameters.getParameter (parameterID) : nullptr;
+    const auto value = parameter != nullptr ? parameter->getValue() : 0.0f;
+
+    if (parameter != nullptr)
+        hostValuesBeforeDefault.noteChange (index, value);
+
     if (! isInQuietWindow())
     {
-        if (const auto index = indexOfTrackedParameter (parameterID); index >= 0)
+        if (index >= 0)
         {
             const auto s = isStateA.load (std::memory_order_relaxed) ? 0u : 1u;
             const auto i = static_cast<size_t> (index);
 
-            auto* parameter = parameters.getParameter (parameterID);
-            const auto value = parameter != nullptr ? parameter->getValue() : 0.0f;
             const bool matches = parameterValuesMatch (parameterID, value, slotBaselineValues[s][i].load (std::memory_order_relaxed));
 
             const auto bit = std::uint32_t { 1 } << index;
@@ -689,6 +694,22 @@ std::optional<std::uint32_t> VantorelliAudioProcessor::dirtyMaskOfSlot (size_t s
     }
 
     return dirtyMaskOf (slot, stored);
+}
+
+vantorelli::baseline::Values VantorelliAudioProcessor::valuesHeldFor (const juce::ValueTree& state, std::uint32_t fromState)
+{
+    auto values = liveTrackedValues (parameters);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (! vantorelli::HostValuesBeforeDefault::contains (fromState, i))
+            continue;
+
+        const auto param = state.getChildWithProperty (idProperty, trackedIds[i]);
+        if (auto* parameter = parameters.getParameter (trackedIds[i]); parameter != nullptr && param.isValid())
+            values[i] = normalisedHeldFor (*parameter, static_cast<float> (param.getProperty (valueProperty)));
+    }
+
+    return values;
 }
 
 std::uint32_t VantorelliAudioProcessor::dirtyMaskOf (size_t slot, const juce::ValueTree& stored)

@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -193,8 +194,22 @@ namespace bareVst3
     {
     public:
         tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-        tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
         tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+
+        // The plug-in's own message thread calls this as well as the host's thread.
+        tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue) override
+        {
+            const std::lock_guard<std::mutex> lock (editsLock);
+            edited.push_back (id);
+            return kResultOk;
+        }
+
+        // The parameters the plug-in has told the host about so far, once per edit.
+        std::vector<Vst::ParamID> edits()
+        {
+            const std::lock_guard<std::mutex> lock (editsLock);
+            return edited;
+        }
 
         // The plug-in's own message thread may ask too (for its latency, say); only the requests
         // made on the host's thread, inside the host's calls, are the test's.
@@ -216,6 +231,10 @@ namespace bareVst3
         std::function<void (int32 flags)> onRestart;
         int depth = 0;
         int deepest = 0; // the most requests nested inside each other so far
+
+    private:
+        std::mutex editsLock;
+        std::vector<Vst::ParamID> edited;
     };
 } // namespace bareVst3
 
@@ -337,19 +356,25 @@ public:
     // The host's handler of the plug-in's requests.
     bareVst3::ComponentHandler& componentHandler() { return handler; }
 
-    // Readies the plug-in for blocks of 512 samples at 48 kHz. First the host restores the state
-    // it reads from the plug-in, as it does when it reopens a project, so that the plug-in makes no
-    // default-preset attempt of its own that would change values while a test runs.
-    void activate()
+    enum class Restore { stateFirst, nothing };
+
+    // Readies the plug-in for blocks of 512 samples at 48 kHz. Unless told otherwise, the host
+    // first restores the state it reads from the plug-in, as it does when it reopens a project,
+    // so that the plug-in makes no default-preset attempt of its own that would change values
+    // while a test runs; a new instance gets none.
+    void activate (Restore restore = Restore::stateFirst)
     {
         using namespace Steinberg;
 
-        bareVst3::MemoryStream state;
-        ASSERT_EQ (component->getState (&state), kResultOk);
-        state.position = 0;
-        ASSERT_EQ (component->setState (&state), kResultOk);
-        state.position = 0;
-        editController->setComponentState (&state);
+        if (restore == Restore::stateFirst)
+        {
+            bareVst3::MemoryStream state;
+            ASSERT_EQ (component->getState (&state), kResultOk);
+            state.position = 0;
+            ASSERT_EQ (component->setState (&state), kResultOk);
+            state.position = 0;
+            editController->setComponentState (&state);
+        }
 
         Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
         ASSERT_EQ (audioProcessor->setupProcessing (setup), kResultOk);
@@ -407,6 +432,14 @@ public:
             if (! queue->points.empty())
                 changes[queue->paramId] = queue->points.back().second;
         return changes;
+    }
+
+    // The component state the plug-in writes now, as a host saves it into its project.
+    juce::MemoryBlock componentState()
+    {
+        bareVst3::MemoryStream state;
+        EXPECT_EQ (component->getState (&state), Steinberg::kResultOk);
+        return { state.bytes.data(), state.bytes.size() };
     }
 
     std::string error;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vantorelli::test
 {
 // The bundle this build produced.
@@ -42,14 +44,36 @@ inline juce::MemoryBlock componentStateIn (const juce::MemoryBlock& hostState)
     return component;
 }
 
+// An attribute of the plug-in's own chunk.
+inline juce::String attributeOfComponentState (const juce::MemoryBlock& component, const char* name)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
+    return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+}
+
 // An attribute of the plug-in's own chunk in the state the host saves now.
 inline juce::String savedStateAttribute (juce::AudioPluginInstance& plugin, const char* name)
 {
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
-    const auto component = componentStateIn (state);
+    return attributeOfComponentState (componentStateIn (state), name);
+}
+
+// The real value of a parameter in slot A ("A") or B of the plug-in's own chunk; NaN without one.
+inline float slotValueInComponentState (const juce::MemoryBlock& component, const char* slot, const char* id)
+{
     const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
-    return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+    const auto* child = xml != nullptr ? xml->getChildByName (juce::String ("STATE_") + slot) : nullptr;
+    juce::MemoryBlock blob;
+    if (child == nullptr || ! blob.fromBase64Encoding (child->getAllSubText()))
+        return std::nanf ("");
+
+    const auto slotXml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+    if (slotXml == nullptr)
+        return std::nanf ("");
+
+    const auto param = juce::ValueTree::fromXml (*slotXml).getChildWithProperty ("id", juce::String (id));
+    return param.isValid() ? static_cast<float> (param.getProperty ("value")) : std::nanf ("");
 }
 
 inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency, float amplitude)
