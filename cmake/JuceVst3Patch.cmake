@@ -261,8 +261,10 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the reported parameter value
 
 # When the host sets a value (on its UI thread), the controller takes the values the parameters
 # hold for the audio thread's refusals, and after any refusal asks the host to read every value
-# again, as JUCE does after a restored state; not from inside the host's handling of such a
-# request, where a host may set the refused value again.
+# again, as JUCE does after a restored state. A refusal made while the host handles that request
+# (a host may set its value again there) is answered once the handler has returned, by a request
+# of its own, never from inside the handler; a host that sets a refused value again in every
+# handler is asked a few times, not forever.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the answer to refusals"
 [==[
     void setAudioProcessor (JuceAudioProcessor* audioProc)]==]
@@ -285,6 +287,10 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the held values of refusals"
     std::atomic<bool> hostValueRefused { false };
     // The host is handling the request to read the values again that answers a refusal.
     bool answeringRefusal = false;
+    // A value was refused while the host handled that request.
+    bool refusedWhileAnswering = false;
+    // Requests that answer one host call, the first included.
+    static constexpr int maxRefusalAnswers = 4;
 
     void answerRefusedHostValues (Vst::ParamID justSet)
     {
@@ -303,18 +309,35 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the held values of refusals"
             anyRefused = true;
         });
 
-        if (! anyRefused || answeringRefusal)
+        if (! anyRefused)
             return;
+
+        if (answeringRefusal)
+        {
+            refusedWhileAnswering = true;
+            return;
+        }
 
         if (auto* handler = getComponentHandler())
         {
             const ScopedValueSetter<bool> answering (answeringRefusal, true);
-            handler->restartComponent (Vst::kParamValuesChanged);
+
+            for (int answers = 0; answers < maxRefusalAnswers; ++answers)
+            {
+                refusedWhileAnswering = false;
+                handler->restartComponent (Vst::kParamValuesChanged);
+
+                if (! refusedWhileAnswering)
+                    break;
+            }
         }
     }]==])
 
 # The audio thread's path: a refused value from the host's parameter queue is marked too, and the
 # value held goes back to the host as an output change, which a host hands on to the controller.
+# NaN sets nothing, as on the controller, which keeps the value it was given before: the block
+# ends on the queue's last point that is a number, so that a value and then NaN in one block
+# leave the processor where they leave the controller.
 vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the parameter queue"
 [==[
                     if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
@@ -322,7 +345,14 @@ vantorelli_mend(vst3_wrapper juce_VST3_Wrapper.cpp "the parameter queue"
 [==[
                     if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
                     {
-                        setValueAndNotifyIfChanged (*param, (float) change->value);
+                        for (auto point = numPoints - 1; point >= 0; --point)
+                        {
+                            if (const auto number = getPointFromQueue (paramQueue, point); number.hasValue() && ! std::isnan (number->value))
+                            {
+                                setValueAndNotifyIfChanged (*param, (float) number->value);
+                                break;
+                            }
+                        }
 
                         if (const auto held = param->getValue(); isRefusedHostValue (*param, change->value, held))
                             comPluginInstance->reportRefusedHostValue (vstParamID, held);

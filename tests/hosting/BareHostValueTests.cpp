@@ -10,6 +10,7 @@
 #include "tests/unit/HostValueCases.h"
 #include "tests/unit/HostileStateCases.h"
 
+#include <map>
 #include <string>
 
 namespace vantorelli::test
@@ -62,6 +63,54 @@ namespace
         }
     }
 
+    // A host that, asked to read the values again, reads every value into its own view and then,
+    // the first time, sets its value once more: the refusal it makes inside its handler is
+    // answered after the handler has returned, never from inside it, so that its view ends on
+    // the value the controller holds.
+    TEST_P (BareHostValueTest, AHostSettingItsValueAgainWhileItReadsTheValuesBackEndsSeeingTheValueHeld)
+    {
+        const auto& c = GetParam();
+        BareVst3Host host (builtBundle());
+        ASSERT_EQ (host.error, "");
+        auto& controller = host.controller();
+        auto& handler = host.componentHandler();
+
+        for (const auto& parameter : host.parameters())
+        {
+            const auto shape = shapeOf (parameter);
+            const HangGuard guard (std::string (c.name) + " sent to " + parameter.name);
+
+            const auto sound = soundValueFor (shape);
+            controller.setParamNormalized (parameter.id, sound);
+            const auto held = expectedValue (c, shape, sound);
+
+            std::map<Steinberg::Vst::ParamID, double> view;
+            const auto hostSets = [&] (double value)
+            {
+                view[parameter.id] = value;
+                controller.setParamNormalized (parameter.id, value);
+            };
+
+            int requests = 0;
+            handler.deepest = 0;
+            handler.onRestart = [&] (Steinberg::int32)
+            {
+                for (const auto& each : host.parameters())
+                    view[each.id] = controller.getParamNormalized (each.id);
+
+                if (++requests == 1)
+                    hostSets (c.sent);
+            };
+            hostSets (c.sent);
+            handler.onRestart = nullptr;
+
+            EXPECT_EQ (handler.deepest, isRefused (c, shape) ? 1 : 0) << parameter.name << ": requests nested";
+            EXPECT_EQ (requests, isRefused (c, shape) ? 2 : 0) << parameter.name << ": requests";
+            EXPECT_NEAR (view[parameter.id], held, tolerance (c, shape)) << parameter.name << ": the host's view";
+            EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name;
+        }
+    }
+
     // While the host plays, the audio thread sets the parameter from the block's queue, so the
     // controller holds at once what the parameter will hold, and the block reports a refused value
     // as the output change of the value held. The host's next value is newer than that report.
@@ -105,6 +154,52 @@ namespace
 
             controller.setParamNormalized (parameter.id, sound);
             EXPECT_NEAR (controller.getParamNormalized (parameter.id), sound, 1.0e-6) << parameter.name << " set again";
+            host.process ({ { parameter.id, sound } }, playing);
+        }
+    }
+
+    // While the host plays, it sets another sound value and then the table's value on the
+    // controller, and queues both for the next block: the controller and the processor end on
+    // one value, the one the block reports for a refusal.
+    TEST_P (BareHostValueTest, WhileTheHostPlaysAValueAndThenTheTablesValueInOneBlockLeaveTheControllerAndTheProcessorOnOneValue)
+    {
+        const auto& c = GetParam();
+        BareVst3Host host (builtBundle());
+        ASSERT_EQ (host.error, "");
+        host.activate();
+        auto& controller = host.controller();
+        constexpr auto playing = true;
+        host.process ({}, playing);
+
+        for (const auto& parameter : host.parameters())
+        {
+            const auto shape = shapeOf (parameter);
+            const HangGuard guard (std::string (c.name) + " sent to " + parameter.name);
+
+            const auto sound = soundValueFor (shape);
+            controller.setParamNormalized (parameter.id, sound);
+            host.process ({ { parameter.id, sound } }, playing);
+
+            const auto other = shape.steps >= 2 ? parameter.defaultValue : 0.2f;
+            ASSERT_NE (other, sound) << parameter.name;
+            controller.setParamNormalized (parameter.id, other);
+            controller.setParamNormalized (parameter.id, c.sent);
+            const auto held = expectedValue (c, shape, other);
+            EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name;
+
+            const auto reported = host.process ({ { parameter.id, other }, { parameter.id, c.sent } }, playing);
+            const auto change = reported.find (parameter.id);
+            if (isRefused (c, shape))
+            {
+                ASSERT_NE (change, reported.end()) << parameter.name << ": the block reports no change";
+                EXPECT_NEAR (change->second, controller.getParamNormalized (parameter.id), 1.0e-6) << parameter.name << ": the processor holds";
+            }
+            else
+            {
+                EXPECT_EQ (change, reported.end()) << parameter.name << ": the block reports a value the host set";
+            }
+
+            controller.setParamNormalized (parameter.id, sound);
             host.process ({ { parameter.id, sound } }, playing);
         }
     }
