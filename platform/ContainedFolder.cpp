@@ -28,14 +28,14 @@
 //
 // Linux: a writer holds a shared flock on its folder from before it creates its temporary file
 // until that file is gone again (renamed into place, or removed after a failure); the lock goes
-// with the writer when it dies. The clean-up of a folder that holds a temporary file takes the
-// exclusive lock without waiting, and leaves the folder alone for this start-up when it cannot
-// have it (a folder without one it only reads, unlocked). While it holds
-// that lock no writer is between creating its temporary file and getting rid of it, and none can
-// start, so every temporary file it finds there was left by a writer that is gone. Each writer
-// and each clean-up opens the folder anew for its lock, so threads of one process exclude each
-// other as processes do. Where a file system refuses folder locks, the writer goes on without
-// and the clean-up, refused as well, removes nothing.
+// with the writer when it dies. The clean-up reads each folder once, unlocked; a folder where it
+// found a temporary file it then locks exclusively without waiting, and leaves alone for this
+// start-up when it cannot have the lock (a folder without one it only reads). While it holds that
+// lock no writer is between creating its temporary file and getting rid of it, and none can
+// start, so every temporary file it found that is still there was left by a writer that is gone.
+// Each writer and each clean-up opens the folder anew for its lock, so threads of one process
+// exclude each other as processes do. Where a file system refuses folder locks, the writer goes
+// on without and the clean-up, refused as well, removes nothing.
 //
 // A writer waits for its lock only briefly. A clean-up lets go as soon as it has removed what is
 // stale; another program holding the folder for long must not freeze a save on the host's UI
@@ -108,7 +108,6 @@ namespace
     }
 
     constexpr int maxTemporaryNameTries = 64;
-    constexpr int maxCleanupEntries = 10000;
 } // namespace
 
 bool ContainedFolder::isTemporaryName (const juce::String& name)
@@ -192,9 +191,6 @@ namespace
         // Another held the folder for as long as this lock waited.
         bool isBusy() const noexcept { return busy; }
 
-        // The handle, now owned by the caller (who keeps the lock by keeping it open).
-        int release() noexcept { return std::exchange (handle, -1); }
-
     private:
         int handle = -1;
         bool held = false, busy = false;
@@ -254,20 +250,27 @@ namespace
         if (looking < 0)
             return 0;
 
-        bool anyTemporary = false;
-        std::vector<std::string> subfolders;
-        listFolder (folder, looking, entries, [&] (const std::string&) { anyTemporary = true; },
+        std::vector<std::string> temporaries, subfolders;
+        listFolder (folder, looking, entries, [&] (const std::string& name) { temporaries.push_back (name); },
                     [&] (const std::string& name) { if (depth > 0) subfolders.push_back (name); });
 
+        // The folder is not read again under the lock, so each entry counts once against the
+        // bound: what the look found and is still a regular file is stale once the lock is held
+        // (a temporary file left since the look waits for the next start-up).
         int removed = 0;
-        if (anyTemporary)
+        if (! temporaries.empty())
         {
-            // The listing reads through the lock's own handle; closing it ends the lock.
-            FolderLock cleaning (folder, LOCK_EX, 0);
+            const FolderLock cleaning (folder, LOCK_EX, 0);
             if (cleaning.isHeld())
-                listFolder (folder, cleaning.release(), entries,
-                            [&] (const std::string& name) { removed += unlinkat (folder, name.c_str(), 0) == 0 ? 1 : 0; },
-                            [] (const std::string&) {});
+            {
+                for (const auto& name : temporaries)
+                {
+                    struct stat info {};
+                    if (fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (info.st_mode)
+                        && unlinkat (folder, name.c_str(), 0) == 0)
+                        ++removed;
+                }
+            }
         }
 
         for (const auto& name : subfolders)

@@ -69,9 +69,9 @@ public:
     bool deleteFile (const juce::String& name) const;
 
     // Removes the temporary files that an interrupted writeFile left in this folder and, down to
-    // maxDepth levels, its subfolders (links not followed). Only the exact names writeFile makes
-    // are touched, and only where no writer can still be at work on them. Returns how many were
-    // removed.
+    // maxDepth levels, its subfolders (links not followed), reading at most maxCleanupEntries
+    // entries. Only the exact names writeFile makes are touched, and only where no writer can
+    // still be at work on them. Returns how many were removed.
     int removeStaleTemporaryFiles (int maxDepth) const;
 
     // Whether a name is exactly of the form writeFile gives its temporary files:
@@ -89,6 +89,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ContainedFolder)
 };
+
+// The most entries the clean-up reads in one call, folders and files of every level together,
+// each counted once: far beyond any real presets folder, so that a huge tree cannot make a
+// start-up endless.
+inline constexpr int maxCleanupEntries = 10000;
 
 // How long a writer waits for a folder that another holds locked: a clean-up holds one only for
 // the moment it removes what is stale there, so a holder still there after half a second (room

@@ -268,3 +268,36 @@ TEST (ContainedFolder, AWriteWaitsBrieflyForAFolderAnotherHoldsThenGivesUp)
     EXPECT_EQ (target.loadFileAsString(), "newer");
     EXPECT_EQ (f.root.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
 }
+
+namespace
+{
+// A stale temporary file's name, numbered.
+juce::String staleTemporaryName (int number)
+{
+    return ".Norvix-write-" + juce::String::toHexString (static_cast<juce::int64> (number)).paddedLeft ('0', 16) + ".tmp";
+}
+} // namespace
+
+// Each entry counts once against the clean-up's bound, however the clean-up reads its folder: a
+// folder of presets filling nine tenths of the bound loses every stale temporary file at one
+// clean-up, whether it is the folder cleaned or one below it.
+TEST (ContainedFolder, ACleanUpCountsEachEntryOnceAgainstItsBound)
+{
+    constexpr int presets = norvix::platform::maxCleanupEntries * 9 / 10;
+    constexpr int stale = 20;
+
+    for (const auto* below : { "", "sub" })
+    {
+        SCOPED_TRACE (juce::String ("folder: \"") + below + "\"");
+        const Folders f;
+        const auto folder = f.root.getChildFile (below);
+        for (int i = 0; i < presets; ++i)
+            ASSERT_TRUE (folder.getChildFile ("Preset " + juce::String (i) + ".nvx").create().wasOk());
+        for (int i = 0; i < stale; ++i)
+            hostile::writeText (folder.getChildFile (staleTemporaryName (i)), "left by a killed writer");
+
+        EXPECT_EQ (ContainedFolder (f.root, {}, false).removeStaleTemporaryFiles (1), stale);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".Norvix-write-*"), 0);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.nvx"), presets);
+    }
+}

@@ -290,6 +290,33 @@ TEST_F (PresetLibraryTest, AStartUpRemovesWhatKilledWritesLeftAndNothingElse)
         EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
 }
 
+// Saves killed midway in a sub-folder of "User" that holds thousands of presets, nine tenths of
+// the clean-up's bound: the next start-up removes every temporary file they left.
+TEST_F (PresetLibraryTest, AStartUpRemovesWhatKilledWritesLeftAmongThousandsOfPresets)
+{
+    constexpr int presets = norvix::platform::maxCleanupEntries * 9 / 10;
+    constexpr int killedSaves = 20;
+    const auto library = makeLibrary();
+    const auto drums = appData.presetsRoot().getChildFile ("User/Drums");
+
+    std::vector<juce::File> leftovers;
+    for (int i = 0; i < killedSaves; ++i)
+        leftovers.push_back (temporaryFileOf ([&] { saveUserPresetAtPath (*library, "User/Drums/Snare " + juce::String (i)); }));
+    for (int i = killedSaves; i < presets; ++i)
+        ASSERT_TRUE (drums.getChildFile ("Snare " + juce::String (i) + ".nvx").create().wasOk());
+    for (const auto& file : leftovers)
+    {
+        ASSERT_EQ (file.getParentDirectory(), drums);
+        hostile::writeText (file, "half written");
+    }
+
+    makeLibrary();
+
+    for (const auto& file : leftovers)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+    EXPECT_EQ (drums.getNumberOfChildFiles (juce::File::findFiles, "*.nvx"), presets);
+}
+
 // Another instance starts while a save is between creating its temporary file and writing it:
 // the save goes through.
 TEST_F (PresetLibraryTest, AnInstanceStartingInTheMiddleOfASaveLeavesItWhole)
