@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using norvix::platform::ContainedFolder;
 using norvix::platform::ReadResult;
 using norvix::platform::WriteResult;
@@ -267,6 +271,32 @@ TEST (ContainedFolder, AWriteWaitsBrieflyForAFolderAnotherHoldsThenGivesUp)
     EXPECT_EQ (pauses.take(), 0);
     EXPECT_EQ (target.loadFileAsString(), "newer");
     EXPECT_EQ (f.root.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
+}
+
+// The same with the real pauses, on the clock a user sees: a save to a folder that another holds
+// gives up after about half a second, room for a clean-up held up on a loaded machine, and well
+// before a user would take the host for hung.
+TEST (ContainedFolder, AWriteToAFolderAnotherHoldsGivesUpWithinSecondsOnTheRealPauses)
+{
+    const Folders f;
+    vantorelli::test::FolderHeldByAnother other (f.root);
+    ASSERT_TRUE (other.isHeld());
+
+    std::promise<WriteResult> writing;
+    auto written = writing.get_future();
+    const auto start = std::chrono::steady_clock::now();
+    std::thread writer ([&] { writing.set_value (ContainedFolder (f.root, {}, false).writeFile ("A.nvx", "new", 3)); });
+
+    // Far beyond the real wait; a writer still waiting then gets the folder and ends.
+    const bool gaveUp = written.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    other.letGo();
+    writer.join();
+
+    EXPECT_TRUE (gaveUp) << "the write was still waiting after 10 s";
+    EXPECT_GE (waited, std::chrono::milliseconds (250));
+    EXPECT_EQ (written.get(), WriteResult::folderBusy);
+    EXPECT_FALSE (f.root.getChildFile ("A.nvx").exists());
 }
 
 namespace
