@@ -66,6 +66,12 @@ namespace
         return hook;
     }
 
+    std::function<void (const juce::File&)>& folderCleaningHook()
+    {
+        static std::function<void (const juce::File&)> hook;
+        return hook;
+    }
+
     void folderOpened (const juce::File& folder)
     {
         if (folderOpenedHook())
@@ -133,6 +139,11 @@ void setTemporaryFileCreatedHook (std::function<void (const juce::File&)> hook)
 void setFolderLockPauseHook (std::function<void()> hook)
 {
     folderLockPauseHook() = std::move (hook);
+}
+
+void setFolderCleaningHook (std::function<void (const juce::File&)> hook)
+{
+    folderCleaningHook() = std::move (hook);
 }
 
 #if ! JUCE_WINDOWS
@@ -241,7 +252,7 @@ namespace
         closedir (dir);
     }
 
-    int removeStaleIn (int folder, int depth, int& entries)
+    int removeStaleIn (int folder, const juce::File& path, int depth, int& entries)
     {
         // A first look without the lock: only a folder that holds a temporary file is locked, and
         // only while what is stale there is removed, so that a writer, who gives up on a folder
@@ -263,6 +274,9 @@ namespace
             const FolderLock cleaning (folder, LOCK_EX, 0);
             if (cleaning.isHeld())
             {
+                if (folderCleaningHook())
+                    folderCleaningHook() (path);
+
                 for (const auto& name : temporaries)
                 {
                     struct stat info {};
@@ -277,7 +291,8 @@ namespace
         {
             if (const int child = openFolderAt (folder, name.c_str(), false); child >= 0)
             {
-                removed += removeStaleIn (child, depth - 1, entries);
+                removed += removeStaleIn (child, path.getChildFile (juce::String (juce::CharPointer_UTF8 (name.c_str()))),
+                                          depth - 1, entries);
                 close (child);
             }
         }
@@ -465,7 +480,7 @@ bool ContainedFolder::deleteFile (const juce::String& name) const
 int ContainedFolder::removeStaleTemporaryFiles (int maxDepth) const
 {
     int entries = 0;
-    return fd >= 0 ? removeStaleIn (fd, maxDepth, entries) : 0;
+    return fd >= 0 ? removeStaleIn (fd, path, maxDepth, entries) : 0;
 }
 
 #else

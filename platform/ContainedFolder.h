@@ -111,6 +111,11 @@ void setFolderLockPauseHook (std::function<void()> hook);
 // function removes it. Install it before the folders are used.
 void setFolderOpenedHook (std::function<void (const juce::File&)> hook);
 
+// Test seam: called with a folder's path while a clean-up holds it locked, before it removes
+// anything there, so a test can see which folders are locked and change one exactly then. An
+// empty function removes it. Install it before cleaning up. (Windows locks no folder.)
+void setFolderCleaningHook (std::function<void (const juce::File&)> hook);
+
 // Test seam: called with a temporary file's path right after writeFile created it, before its
 // bytes are written, so a test can start a clean-up exactly then. Install it before writing.
 void setTemporaryFileCreatedHook (std::function<void (const juce::File&)> hook);

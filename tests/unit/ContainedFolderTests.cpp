@@ -8,8 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using norvix::platform::ContainedFolder;
 using norvix::platform::ReadResult;
@@ -329,5 +335,87 @@ TEST (ContainedFolder, ACleanUpCountsEachEntryOnceAgainstItsBound)
         EXPECT_EQ (ContainedFolder (f.root, {}, false).removeStaleTemporaryFiles (1), stale);
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".Norvix-write-*"), 0);
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.nvx"), presets);
+    }
+}
+
+namespace
+{
+// Runs a clean-up of everything below `root` and records each folder it holds locked, by its
+// path below the root, sorted; `whileLocked` runs then, with the folder.
+juce::StringArray foldersLockedByACleanUp (const juce::File& root, int& removed,
+                                           const std::function<void (const juce::File&)>& whileLocked = {})
+{
+    juce::StringArray locked;
+    norvix::platform::setFolderCleaningHook ([&] (const juce::File& folder)
+    {
+        locked.add (folder.getRelativePathFrom (root));
+
+        // Held for real: a writer's shared lock there is refused now.
+        const int writer = open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_NE (flock (writer, LOCK_SH | LOCK_NB), 0) << folder.getFullPathName();
+        close (writer);
+
+        if (whileLocked)
+            whileLocked (folder);
+    });
+    removed = ContainedFolder (root, {}, false).removeStaleTemporaryFiles (2);
+    norvix::platform::setFolderCleaningHook ({});
+    locked.sort (false);
+    return locked;
+}
+} // namespace
+
+// A folder without a temporary file is only read, never locked, so a writer there cannot meet
+// the clean-up; one with a temporary file is locked while the clean-up removes it.
+TEST (ContainedFolder, TheCleanUpLocksOnlyTheFoldersThatHoldATemporaryFile)
+{
+    const Folders f;
+    const auto stale = staleTemporaryName (1);
+    for (const auto* path : { "A.nvx", "sub/B.nvx", "sub/deeper/C.nvx", "other/D.nvx" })
+        hostile::writeText (f.root.getChildFile (path), "a preset");
+    for (const auto* folder : { "sub", "other/deeper" })
+        hostile::writeText (f.root.getChildFile (folder).getChildFile (stale), "left by a killed writer");
+    f.root.getChildFile ("empty").createDirectory();
+
+    int removed = 0;
+    const auto locked = foldersLockedByACleanUp (f.root, removed);
+
+    EXPECT_EQ (removed, 2);
+    EXPECT_EQ (locked.joinIntoString (", "), juce::String ("other/deeper, sub"));
+}
+
+// Between the clean-up's look at a folder and its lock, a temporary file it found can become
+// something else of the same name: only one still a plain file is removed.
+TEST (ContainedFolder, AnEntryThatChangedSinceTheCleanUpLookedIsRemovedOnlyWhileStillAFile)
+{
+    const Folders f;
+    const struct { const char* name; std::function<void (const juce::File&)> becomes; } cases[] = {
+        { "a link", [&] (const juce::File& entry) { hostile::makeLink (entry, f.outside.getChildFile ("x.nvx")); } },
+        { "a folder", [] (const juce::File& entry) { entry.createDirectory(); } },
+        { "a pipe", [] (const juce::File& entry) { hostile::makePipe (entry); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto changing = f.root.getChildFile ("sub").getChildFile (staleTemporaryName (1));
+        const auto staying = f.root.getChildFile ("sub").getChildFile (staleTemporaryName (2));
+        hostile::writeText (changing, "left by a killed writer");
+        hostile::writeText (staying, "left by a killed writer");
+        const auto outsideBefore = hostile::describeTree (f.outside);
+
+        int removed = 0;
+        const auto locked = foldersLockedByACleanUp (f.root, removed, [&] (const juce::File& folder)
+        {
+            if (folder == changing.getParentDirectory() && changing.deleteFile())
+                c.becomes (changing);
+        });
+
+        EXPECT_EQ (locked.joinIntoString (", "), juce::String ("sub"));
+        EXPECT_EQ (removed, 1);
+        EXPECT_TRUE (changing.exists() || changing.isSymbolicLink());
+        EXPECT_FALSE (staying.exists());
+        EXPECT_EQ (hostile::describeTree (f.outside), outsideBefore);
+        changing.deleteRecursively();
     }
 }
