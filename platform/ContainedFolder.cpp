@@ -407,6 +407,7 @@ ReadResult ContainedFolder::readFile (const juce::String& name, size_t maxBytes,
     if (! S_ISREG (info.st_mode))
         return ReadResult::notARegularFile;
 
+    detail::fileChecked (path.getChildFile (name));
     const int file = openat (fd, name.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (file < 0)
         return errno == ELOOP ? ReadResult::notARegularFile : ReadResult::failed;
