@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 using namespace vantorelli;
@@ -141,6 +142,75 @@ TEST_F (PresetLibraryTest, ObsoleteManifestEntriesAreDeletedOnlyInsideFactory)
         EXPECT_TRUE (kept.existsAsFile()) << kept.getFullPathName();
 
     EXPECT_FALSE (manifest().loadFileAsString().contains ("Retired"));
+}
+
+// A start-up whose factory writes fail deletes no retired preset and leaves the factory list as
+// it was, so that the list still names what to delete; the next start-up whose writes go through
+// does both.
+TEST_F (PresetLibraryTest, AStartUpWhoseFactoryWritesFailLeavesRetiredPresetsAndTheManifestAlone)
+{
+    makeLibrary();
+    const auto retired = factory().getChildFile ("Retired.nvx");
+    const auto edited = factory().getChildFile ("Kick Clip.nvx");
+
+    std::optional<FolderHeldByAnother> other;
+    std::optional<CountedLockPauses> pauses;
+    const struct
+    {
+        const char* cause;
+        std::function<void()> make, remove;
+    } causes[] = {
+        { "another program holds the factory folder",
+          [&]
+          {
+              other.emplace (factory());
+              ASSERT_TRUE (other->isHeld());
+              // A writer still waiting past the bound frees the folder, so an endless wait ends.
+              pauses.emplace ([&] (int pause)
+              {
+                  if (pause > norvix::platform::folderLockWaits)
+                      other->letGo();
+              });
+          },
+          [&]
+          {
+              pauses.reset();
+              other.reset();
+          } },
+        { "a folder in a shipped preset's place",
+          [&]
+          {
+              edited.deleteFile();
+              ASSERT_TRUE (edited.createDirectory().wasOk());
+          },
+          [&] { edited.deleteRecursively(); } },
+    };
+
+    for (const auto& c : causes)
+    {
+        SCOPED_TRACE (c.cause);
+        hostile::writeText (retired, "retired");
+        ASSERT_TRUE (manifest().appendText ("Factory/Retired.nvx\n"));
+        edited.replaceWithText ("edited");
+        const auto manifestBefore = manifest().loadFileAsString();
+
+        c.make();
+        {
+            const HangGuard bounded (std::string ("a start-up whose factory writes fail: ") + c.cause);
+            makeLibrary();
+        }
+        c.remove();
+
+        EXPECT_TRUE (PresetLibrary::factoryPresetUpdateFailed.load());
+        EXPECT_TRUE (retired.existsAsFile());
+        EXPECT_EQ (manifest().loadFileAsString(), manifestBefore);
+
+        makeLibrary();
+        EXPECT_FALSE (PresetLibrary::factoryPresetUpdateFailed.load());
+        EXPECT_FALSE (retired.exists());
+        EXPECT_FALSE (manifest().loadFileAsString().contains ("Retired"));
+        EXPECT_EQ (contents (edited), embedded ("Kick Clip.nvx"));
+    }
 }
 
 TEST_F (PresetLibraryTest, ListsKeysBelowTheRootSortedIgnoringCase)
