@@ -28,14 +28,14 @@
 //
 // Linux: a writer holds a shared flock on its folder from before it creates its temporary file
 // until that file is gone again (renamed into place, or removed after a failure); the lock goes
-// with the writer when it dies. The clean-up of a folder that holds a temporary file takes the
-// exclusive lock without waiting, and leaves the folder alone for this start-up when it cannot
-// have it (a folder without one it only reads, unlocked). While it holds
-// that lock no writer is between creating its temporary file and getting rid of it, and none can
-// start, so every temporary file it finds there was left by a writer that is gone. Each writer
-// and each clean-up opens the folder anew for its lock, so threads of one process exclude each
-// other as processes do. Where a file system refuses folder locks, the writer goes on without
-// and the clean-up, refused as well, removes nothing.
+// with the writer when it dies. The clean-up reads each folder once, unlocked; a folder where it
+// found a temporary file it then locks exclusively without waiting, and leaves alone for this
+// start-up when it cannot have the lock (a folder without one it only reads). While it holds that
+// lock no writer is between creating its temporary file and getting rid of it, and none can
+// start, so every temporary file it found that is still there was left by a writer that is gone.
+// Each writer and each clean-up opens the folder anew for its lock, so threads of one process
+// exclude each other as processes do. Where a file system refuses folder locks, the writer goes
+// on without and the clean-up, refused as well, removes nothing.
 //
 // A writer waits for its lock only briefly. A clean-up lets go as soon as it has removed what is
 // stale; another program holding the folder for long must not freeze a save on the host's UI
@@ -63,6 +63,12 @@ namespace
     std::function<void()>& folderLockPauseHook()
     {
         static std::function<void()> hook;
+        return hook;
+    }
+
+    std::function<void (const juce::File&)>& folderCleaningHook()
+    {
+        static std::function<void (const juce::File&)> hook;
         return hook;
     }
 
@@ -108,7 +114,6 @@ namespace
     }
 
     constexpr int maxTemporaryNameTries = 64;
-    constexpr int maxCleanupEntries = 10000;
 } // namespace
 
 bool ContainedFolder::isTemporaryName (const juce::String& name)
@@ -134,6 +139,11 @@ void setTemporaryFileCreatedHook (std::function<void (const juce::File&)> hook)
 void setFolderLockPauseHook (std::function<void()> hook)
 {
     folderLockPauseHook() = std::move (hook);
+}
+
+void setFolderCleaningHook (std::function<void (const juce::File&)> hook)
+{
+    folderCleaningHook() = std::move (hook);
 }
 
 #if ! JUCE_WINDOWS
@@ -192,9 +202,6 @@ namespace
         // Another held the folder for as long as this lock waited.
         bool isBusy() const noexcept { return busy; }
 
-        // The handle, now owned by the caller (who keeps the lock by keeping it open).
-        int release() noexcept { return std::exchange (handle, -1); }
-
     private:
         int handle = -1;
         bool held = false, busy = false;
@@ -245,7 +252,7 @@ namespace
         closedir (dir);
     }
 
-    int removeStaleIn (int folder, int depth, int& entries)
+    int removeStaleIn (int folder, const juce::File& path, int depth, int& entries)
     {
         // A first look without the lock: only a folder that holds a temporary file is locked, and
         // only while what is stale there is removed, so that a writer, who gives up on a folder
@@ -254,27 +261,38 @@ namespace
         if (looking < 0)
             return 0;
 
-        bool anyTemporary = false;
-        std::vector<std::string> subfolders;
-        listFolder (folder, looking, entries, [&] (const std::string&) { anyTemporary = true; },
+        std::vector<std::string> temporaries, subfolders;
+        listFolder (folder, looking, entries, [&] (const std::string& name) { temporaries.push_back (name); },
                     [&] (const std::string& name) { if (depth > 0) subfolders.push_back (name); });
 
+        // The folder is not read again under the lock, so each entry counts once against the
+        // bound: what the look found and is still a regular file is stale once the lock is held
+        // (a temporary file left since the look waits for the next start-up).
         int removed = 0;
-        if (anyTemporary)
+        if (! temporaries.empty())
         {
-            // The listing reads through the lock's own handle; closing it ends the lock.
-            FolderLock cleaning (folder, LOCK_EX, 0);
+            const FolderLock cleaning (folder, LOCK_EX, 0);
             if (cleaning.isHeld())
-                listFolder (folder, cleaning.release(), entries,
-                            [&] (const std::string& name) { removed += unlinkat (folder, name.c_str(), 0) == 0 ? 1 : 0; },
-                            [] (const std::string&) {});
+            {
+                if (folderCleaningHook())
+                    folderCleaningHook() (path);
+
+                for (const auto& name : temporaries)
+                {
+                    struct stat info {};
+                    if (fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (info.st_mode)
+                        && unlinkat (folder, name.c_str(), 0) == 0)
+                        ++removed;
+                }
+            }
         }
 
         for (const auto& name : subfolders)
         {
             if (const int child = openFolderAt (folder, name.c_str(), false); child >= 0)
             {
-                removed += removeStaleIn (child, depth - 1, entries);
+                removed += removeStaleIn (child, path.getChildFile (juce::String (juce::CharPointer_UTF8 (name.c_str()))),
+                                          depth - 1, entries);
                 close (child);
             }
         }
@@ -389,6 +407,7 @@ ReadResult ContainedFolder::readFile (const juce::String& name, size_t maxBytes,
     if (! S_ISREG (info.st_mode))
         return ReadResult::notARegularFile;
 
+    detail::fileChecked (path.getChildFile (name));
     const int file = openat (fd, name.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (file < 0)
         return errno == ELOOP ? ReadResult::notARegularFile : ReadResult::failed;
@@ -462,7 +481,7 @@ bool ContainedFolder::deleteFile (const juce::String& name) const
 int ContainedFolder::removeStaleTemporaryFiles (int maxDepth) const
 {
     int entries = 0;
-    return fd >= 0 ? removeStaleIn (fd, maxDepth, entries) : 0;
+    return fd >= 0 ? removeStaleIn (fd, path, maxDepth, entries) : 0;
 }
 
 #else

@@ -69,9 +69,9 @@ public:
     bool deleteFile (const juce::String& name) const;
 
     // Removes the temporary files that an interrupted writeFile left in this folder and, down to
-    // maxDepth levels, its subfolders (links not followed). Only the exact names writeFile makes
-    // are touched, and only where no writer can still be at work on them. Returns how many were
-    // removed.
+    // maxDepth levels, its subfolders (links not followed), reading at most maxCleanupEntries
+    // entries. Only the exact names writeFile makes are touched, and only where no writer can
+    // still be at work on them. Returns how many were removed.
     int removeStaleTemporaryFiles (int maxDepth) const;
 
     // Whether a name is exactly of the form writeFile gives its temporary files:
@@ -90,6 +90,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ContainedFolder)
 };
 
+// The most entries the clean-up reads in one call, folders and files of every level together,
+// each counted once: far beyond any real presets folder, so that a huge tree cannot make a
+// start-up endless.
+inline constexpr int maxCleanupEntries = 10000;
+
 // How long a writer waits for a folder that another holds locked: a clean-up holds one only for
 // the moment it removes what is stale there, so a holder still there after half a second (room
 // for a clean-up held up on a loaded machine) is not waited for.
@@ -105,6 +110,11 @@ void setFolderLockPauseHook (std::function<void()> hook);
 // in it, so a test can change the folders exactly between the check and the action. An empty
 // function removes it. Install it before the folders are used.
 void setFolderOpenedHook (std::function<void (const juce::File&)> hook);
+
+// Test seam: called with a folder's path while a clean-up holds it locked, before it removes
+// anything there, so a test can see which folders are locked and change one exactly then. An
+// empty function removes it. Install it before cleaning up. (Windows locks no folder.)
+void setFolderCleaningHook (std::function<void (const juce::File&)> hook);
 
 // Test seam: called with a temporary file's path right after writeFile created it, before its
 // bytes are written, so a test can start a clean-up exactly then. Install it before writing.

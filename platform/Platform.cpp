@@ -40,6 +40,12 @@ namespace
         return keys;
     }
 
+    std::function<void (const juce::File&)>& fileCheckedHook()
+    {
+        static std::function<void (const juce::File&)> hook;
+        return hook;
+    }
+
     juce::File systemApplicationDataFolder()
     {
        #if JUCE_WINDOWS
@@ -175,6 +181,17 @@ bool isRegularFile (const juce::File& file)
    #endif
 }
 
+void setFileCheckedHook (std::function<void (const juce::File&)> hook)
+{
+    fileCheckedHook() = std::move (hook);
+}
+
+void detail::fileChecked (const juce::File& file)
+{
+    if (fileCheckedHook())
+        fileCheckedHook() (file);
+}
+
 #if ! JUCE_WINDOWS
 ReadResult detail::readOpenedFile (int fd, size_t maxBytes, juce::MemoryBlock& data)
 {
@@ -223,6 +240,7 @@ ReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::Memor
     if (! isRegularFile (file))
         return file.exists() ? ReadResult::notARegularFile : ReadResult::failed;
 
+    detail::fileChecked (file);
     const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -256,6 +274,7 @@ ReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::Memor
     if (! S_ISREG (info.st_mode))
         return ReadResult::notARegularFile;
 
+    detail::fileChecked (file);
     const int fd = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return ReadResult::failed;

@@ -48,13 +48,21 @@ enum class ReadResult
 // applies to the bytes read, whatever size the file system reports.
 ReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data);
 
-#if ! JUCE_WINDOWS
+// Test seam: called with a file's path after a reader (this one or ContainedFolder::readFile)
+// found it a regular file and before it opens it, so a test can put something else in its place
+// exactly between the two. An empty function removes it. Install it before reading.
+void setFileCheckedHook (std::function<void (const juce::File&)> hook);
+
 namespace detail
 {
+    // Calls the hook above, if any.
+    void fileChecked (const juce::File& file);
+
+   #if ! JUCE_WINDOWS
     // The read of readRegularFile on a descriptor already opened (the caller closes it).
     ReadResult readOpenedFile (int fd, size_t maxBytes, juce::MemoryBlock& data);
+   #endif
 }
-#endif
 
 //==============================================================================
 // Millisecond clocks: a 32-bit wrapping counter and a high-resolution one.

@@ -7,6 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using norvix::platform::ContainedFolder;
 using norvix::platform::ReadResult;
 using norvix::platform::WriteResult;
@@ -267,4 +277,145 @@ TEST (ContainedFolder, AWriteWaitsBrieflyForAFolderAnotherHoldsThenGivesUp)
     EXPECT_EQ (pauses.take(), 0);
     EXPECT_EQ (target.loadFileAsString(), "newer");
     EXPECT_EQ (f.root.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
+}
+
+// The same with the real pauses, on the clock a user sees: a save to a folder that another holds
+// gives up after about half a second, room for a clean-up held up on a loaded machine, and well
+// before a user would take the host for hung.
+TEST (ContainedFolder, AWriteToAFolderAnotherHoldsGivesUpWithinSecondsOnTheRealPauses)
+{
+    const Folders f;
+    vantorelli::test::FolderHeldByAnother other (f.root);
+    ASSERT_TRUE (other.isHeld());
+
+    std::promise<WriteResult> writing;
+    auto written = writing.get_future();
+    const auto start = std::chrono::steady_clock::now();
+    std::thread writer ([&] { writing.set_value (ContainedFolder (f.root, {}, false).writeFile ("A.nvx", "new", 3)); });
+
+    // Far beyond the real wait; a writer still waiting then gets the folder and ends.
+    const bool gaveUp = written.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    other.letGo();
+    writer.join();
+
+    EXPECT_TRUE (gaveUp) << "the write was still waiting after 10 s";
+    EXPECT_GE (waited, std::chrono::milliseconds (250));
+    EXPECT_EQ (written.get(), WriteResult::folderBusy);
+    EXPECT_FALSE (f.root.getChildFile ("A.nvx").exists());
+}
+
+namespace
+{
+// A stale temporary file's name, numbered.
+juce::String staleTemporaryName (int number)
+{
+    return ".Norvix-write-" + juce::String::toHexString (static_cast<juce::int64> (number)).paddedLeft ('0', 16) + ".tmp";
+}
+} // namespace
+
+// Each entry counts once against the clean-up's bound, however the clean-up reads its folder: a
+// folder of presets filling nine tenths of the bound loses every stale temporary file at one
+// clean-up, whether it is the folder cleaned or one below it.
+TEST (ContainedFolder, ACleanUpCountsEachEntryOnceAgainstItsBound)
+{
+    constexpr int presets = norvix::platform::maxCleanupEntries * 9 / 10;
+    constexpr int stale = 20;
+
+    for (const auto* below : { "", "sub" })
+    {
+        SCOPED_TRACE (juce::String ("folder: \"") + below + "\"");
+        const Folders f;
+        const auto folder = f.root.getChildFile (below);
+        for (int i = 0; i < presets; ++i)
+            ASSERT_TRUE (folder.getChildFile ("Preset " + juce::String (i) + ".nvx").create().wasOk());
+        for (int i = 0; i < stale; ++i)
+            hostile::writeText (folder.getChildFile (staleTemporaryName (i)), "left by a killed writer");
+
+        EXPECT_EQ (ContainedFolder (f.root, {}, false).removeStaleTemporaryFiles (1), stale);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".Norvix-write-*"), 0);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.nvx"), presets);
+    }
+}
+
+namespace
+{
+// Runs a clean-up of everything below `root` and records each folder it holds locked, by its
+// path below the root, sorted; `whileLocked` runs then, with the folder.
+juce::StringArray foldersLockedByACleanUp (const juce::File& root, int& removed,
+                                           const std::function<void (const juce::File&)>& whileLocked = {})
+{
+    juce::StringArray locked;
+    norvix::platform::setFolderCleaningHook ([&] (const juce::File& folder)
+    {
+        locked.add (folder.getRelativePathFrom (root));
+
+        // Held for real: a writer's shared lock there is refused now.
+        const int writer = open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_NE (flock (writer, LOCK_SH | LOCK_NB), 0) << folder.getFullPathName();
+        close (writer);
+
+        if (whileLocked)
+            whileLocked (folder);
+    });
+    removed = ContainedFolder (root, {}, false).removeStaleTemporaryFiles (2);
+    norvix::platform::setFolderCleaningHook ({});
+    locked.sort (false);
+    return locked;
+}
+} // namespace
+
+// A folder without a temporary file is only read, never locked, so a writer there cannot meet
+// the clean-up; one with a temporary file is locked while the clean-up removes it.
+TEST (ContainedFolder, TheCleanUpLocksOnlyTheFoldersThatHoldATemporaryFile)
+{
+    const Folders f;
+    const auto stale = staleTemporaryName (1);
+    for (const auto* path : { "A.nvx", "sub/B.nvx", "sub/deeper/C.nvx", "other/D.nvx" })
+        hostile::writeText (f.root.getChildFile (path), "a preset");
+    for (const auto* folder : { "sub", "other/deeper" })
+        hostile::writeText (f.root.getChildFile (folder).getChildFile (stale), "left by a killed writer");
+    f.root.getChildFile ("empty").createDirectory();
+
+    int removed = 0;
+    const auto locked = foldersLockedByACleanUp (f.root, removed);
+
+    EXPECT_EQ (removed, 2);
+    EXPECT_EQ (locked.joinIntoString (", "), juce::String ("other/deeper, sub"));
+}
+
+// Between the clean-up's look at a folder and its lock, a temporary file it found can become
+// something else of the same name: only one still a plain file is removed.
+TEST (ContainedFolder, AnEntryThatChangedSinceTheCleanUpLookedIsRemovedOnlyWhileStillAFile)
+{
+    const Folders f;
+    const struct { const char* name; std::function<void (const juce::File&)> becomes; } cases[] = {
+        { "a link", [&] (const juce::File& entry) { hostile::makeLink (entry, f.outside.getChildFile ("x.nvx")); } },
+        { "a folder", [] (const juce::File& entry) { entry.createDirectory(); } },
+        { "a pipe", [] (const juce::File& entry) { hostile::makePipe (entry); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto changing = f.root.getChildFile ("sub").getChildFile (staleTemporaryName (1));
+        const auto staying = f.root.getChildFile ("sub").getChildFile (staleTemporaryName (2));
+        hostile::writeText (changing, "left by a killed writer");
+        hostile::writeText (staying, "left by a killed writer");
+        const auto outsideBefore = hostile::describeTree (f.outside);
+
+        int removed = 0;
+        const auto locked = foldersLockedByACleanUp (f.root, removed, [&] (const juce::File& folder)
+        {
+            if (folder == changing.getParentDirectory() && changing.deleteFile())
+                c.becomes (changing);
+        });
+
+        EXPECT_EQ (locked.joinIntoString (", "), juce::String ("sub"));
+        EXPECT_EQ (removed, 1);
+        EXPECT_TRUE (changing.exists() || changing.isSymbolicLink());
+        EXPECT_FALSE (staying.exists());
+        EXPECT_EQ (hostile::describeTree (f.outside), outsideBefore);
+        changing.deleteRecursively();
+    }
 }

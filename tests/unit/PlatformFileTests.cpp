@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -165,6 +168,70 @@ TEST (PlatformFiles, ReadersNeverOpenAPipeOrADevice)
             juce::MemoryBlock data;
             EXPECT_EQ (reader.read (entry.folder, entry.fileName, data), entry.result);
             EXPECT_EQ (opens.opensSoFar(), entry.result == ReadResult::ok ? 1 : 0);
+        }
+    }
+
+    folder.deleteRecursively();
+}
+
+// The name can change hands between a reader's check and its open, as another process may rename
+// anything onto it at any moment: what was opened is checked again, and a pipe or a device that
+// took the file's place is never read.
+TEST (PlatformFiles, ReadersRefuseWhatTookAFilesPlaceAfterItsCheck)
+{
+    const auto folder = vantorelli::test::TemporaryUserFolder::get().getNonexistentChildFile ("swaps", "");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("a.nvx");
+    const auto replacement = folder.getChildFile ("replacement");
+    const auto pipe = folder.getChildFile ("pipe");
+    vantorelli::test::hostile::makePipe (pipe);
+
+    const PrivateTerminal terminal;
+    ASSERT_TRUE (terminal.getDevice().exists()) << "no pseudo-terminal";
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> make; // makes the replacement
+    } replacements[] {
+        { "pipe", [&] { vantorelli::test::hostile::makePipe (replacement); } },
+        { "link to a pipe", [&] { vantorelli::test::hostile::makeLink (replacement, pipe); } },
+        { "link to a device", [&] { vantorelli::test::hostile::makeLink (replacement, terminal.getDevice()); } },
+    };
+
+    const struct
+    {
+        const char* name;
+        ReadResult (*read) (const juce::File& file, juce::MemoryBlock& data);
+    } readers[] {
+        { "path reader", [] (const juce::File& f, juce::MemoryBlock& data)
+          { return norvix::platform::readRegularFile (f, 100, data); } },
+        { "contained folder", [] (const juce::File& f, juce::MemoryBlock& data)
+          { return norvix::platform::ContainedFolder (f.getParentDirectory(), {}, false).readFile (f.getFileName(), 100, data); } },
+    };
+
+    for (const auto& reader : readers)
+    {
+        for (const auto& r : replacements)
+        {
+            SCOPED_TRACE (juce::String (reader.name) + ", " + r.name);
+            file.replaceWithText ("text");
+            r.make();
+
+            int swaps = 0;
+            norvix::platform::setFileCheckedHook ([&] (const juce::File& checked)
+            {
+                if (checked == file && ::rename (replacement.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
+                    ++swaps;
+            });
+            juce::MemoryBlock data;
+            const auto result = reader.read (file, data);
+            norvix::platform::setFileCheckedHook ({});
+
+            EXPECT_EQ (swaps, 1);
+            EXPECT_EQ (result, ReadResult::notARegularFile);
+            EXPECT_TRUE (data.isEmpty());
+            file.deleteFile();
         }
     }
 

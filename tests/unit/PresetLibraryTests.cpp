@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 using namespace vantorelli;
@@ -141,6 +142,75 @@ TEST_F (PresetLibraryTest, ObsoleteManifestEntriesAreDeletedOnlyInsideFactory)
         EXPECT_TRUE (kept.existsAsFile()) << kept.getFullPathName();
 
     EXPECT_FALSE (manifest().loadFileAsString().contains ("Retired"));
+}
+
+// A start-up whose factory writes fail deletes no retired preset and leaves the factory list as
+// it was, so that the list still names what to delete; the next start-up whose writes go through
+// does both.
+TEST_F (PresetLibraryTest, AStartUpWhoseFactoryWritesFailLeavesRetiredPresetsAndTheManifestAlone)
+{
+    makeLibrary();
+    const auto retired = factory().getChildFile ("Retired.nvx");
+    const auto edited = factory().getChildFile ("Kick Clip.nvx");
+
+    std::optional<FolderHeldByAnother> other;
+    std::optional<CountedLockPauses> pauses;
+    const struct
+    {
+        const char* cause;
+        std::function<void()> make, remove;
+    } causes[] = {
+        { "another program holds the factory folder",
+          [&]
+          {
+              other.emplace (factory());
+              ASSERT_TRUE (other->isHeld());
+              // A writer still waiting past the bound frees the folder, so an endless wait ends.
+              pauses.emplace ([&] (int pause)
+              {
+                  if (pause > norvix::platform::folderLockWaits)
+                      other->letGo();
+              });
+          },
+          [&]
+          {
+              pauses.reset();
+              other.reset();
+          } },
+        { "a folder in a shipped preset's place",
+          [&]
+          {
+              edited.deleteFile();
+              ASSERT_TRUE (edited.createDirectory().wasOk());
+          },
+          [&] { edited.deleteRecursively(); } },
+    };
+
+    for (const auto& c : causes)
+    {
+        SCOPED_TRACE (c.cause);
+        hostile::writeText (retired, "retired");
+        ASSERT_TRUE (manifest().appendText ("Factory/Retired.nvx\n"));
+        edited.replaceWithText ("edited");
+        const auto manifestBefore = manifest().loadFileAsString();
+
+        c.make();
+        {
+            const HangGuard bounded (std::string ("a start-up whose factory writes fail: ") + c.cause);
+            makeLibrary();
+        }
+        c.remove();
+
+        EXPECT_TRUE (PresetLibrary::factoryPresetUpdateFailed.load());
+        EXPECT_TRUE (retired.existsAsFile());
+        EXPECT_EQ (manifest().loadFileAsString(), manifestBefore);
+
+        makeLibrary();
+        EXPECT_FALSE (PresetLibrary::factoryPresetUpdateFailed.load());
+        EXPECT_FALSE (retired.exists());
+        EXPECT_FALSE (manifest().loadFileAsString().contains ("Retired"));
+        EXPECT_EQ (contents (edited), embedded ("Kick Clip.nvx"));
+    }
 }
 
 TEST_F (PresetLibraryTest, ListsKeysBelowTheRootSortedIgnoringCase)
@@ -288,6 +358,33 @@ TEST_F (PresetLibraryTest, AStartUpRemovesWhatKilledWritesLeftAndNothingElse)
         EXPECT_FALSE (file.exists()) << file.getFullPathName();
     for (const auto& file : kept)
         EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+}
+
+// Saves killed midway in a sub-folder of "User" that holds thousands of presets, nine tenths of
+// the clean-up's bound: the next start-up removes every temporary file they left.
+TEST_F (PresetLibraryTest, AStartUpRemovesWhatKilledWritesLeftAmongThousandsOfPresets)
+{
+    constexpr int presets = norvix::platform::maxCleanupEntries * 9 / 10;
+    constexpr int killedSaves = 20;
+    const auto library = makeLibrary();
+    const auto drums = appData.presetsRoot().getChildFile ("User/Drums");
+
+    std::vector<juce::File> leftovers;
+    for (int i = 0; i < killedSaves; ++i)
+        leftovers.push_back (temporaryFileOf ([&] { saveUserPresetAtPath (*library, "User/Drums/Snare " + juce::String (i)); }));
+    for (int i = killedSaves; i < presets; ++i)
+        ASSERT_TRUE (drums.getChildFile ("Snare " + juce::String (i) + ".nvx").create().wasOk());
+    for (const auto& file : leftovers)
+    {
+        ASSERT_EQ (file.getParentDirectory(), drums);
+        hostile::writeText (file, "half written");
+    }
+
+    makeLibrary();
+
+    for (const auto& file : leftovers)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+    EXPECT_EQ (drums.getNumberOfChildFiles (juce::File::findFiles, "*.nvx"), presets);
 }
 
 // Another instance starts while a save is between creating its temporary file and writing it:
