@@ -32,9 +32,10 @@ namespace
     };
 
     // The plug-in asks for the values to be read again when the controller held another value than
-    // the host sent, once, and never from inside the host's handling of such a request, where the
-    // host sets the same value again: set, refuse, ask, set, and so on until the stack runs out.
-    TEST_P (BareHostValueTest, AHostSettingTheValueAgainOnEachRestartIsAskedOnceAndReadsTheValueHeld)
+    // the host sent, never from inside the host's handling of such a request, where this host sets
+    // the same value again (set, refuse, ask, set, and so on until the stack runs out), and a few
+    // times in all, not forever, however often the host sets it again.
+    TEST_P (BareHostValueTest, AHostSettingTheValueAgainOnEachRestartIsAskedAFewTimesInTurnAndReadsTheValueHeld)
     {
         const auto& c = GetParam();
         BareVst3Host host (builtBundle());
@@ -53,12 +54,18 @@ namespace
             ASSERT_NEAR (controller.getParamNormalized (parameter.id), sound, 1.0e-6) << parameter.name;
             const auto held = expectedValue (c, shape, sound);
 
+            int requests = 0;
             handler.deepest = 0;
-            handler.onRestart = [&] (Steinberg::int32) { controller.setParamNormalized (parameter.id, c.sent); };
+            handler.onRestart = [&] (Steinberg::int32)
+            {
+                ++requests;
+                controller.setParamNormalized (parameter.id, c.sent);
+            };
             controller.setParamNormalized (parameter.id, c.sent);
             handler.onRestart = nullptr;
 
             EXPECT_EQ (handler.deepest, isRefused (c, shape) ? 1 : 0) << parameter.name << ": requests nested";
+            EXPECT_EQ (requests, isRefused (c, shape) ? 4 : 0) << parameter.name << ": requests";
             EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name;
         }
     }
