@@ -1,6 +1,7 @@
 #include "tests/unit/ServerKeyboard.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -16,6 +17,28 @@ struct ServerKeyboard::Connection
     bool repeatChanged = false;
     unsigned int oldDelay = 0, oldInterval = 0;
     bool oldRepeatOn = true;
+
+    // An unmapped window whose property changes tell the server's time; the time of the last
+    // release sent.
+    Window clockWindow = 0;
+    Time lastRelease = 0;
+
+    Time serverTime()
+    {
+        if (clockWindow == 0)
+        {
+            XSetWindowAttributes attributes {};
+            attributes.event_mask = PropertyChangeMask;
+            clockWindow = XCreateWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, InputOnly,
+                                         CopyFromParent, CWEventMask, &attributes);
+        }
+
+        const auto atom = XInternAtom (display, "VANTORELLI_TEST_CLOCK", False);
+        XChangeProperty (display, clockWindow, atom, XA_INTEGER, 32, PropModeReplace, nullptr, 0);
+        XEvent event {};
+        XWindowEvent (display, clockWindow, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
 
     // Notes the repeat settings before the first change, for the destructor to put back.
     bool keepRepeatSettings()
@@ -44,6 +67,11 @@ struct ServerKeyboard::Connection
         if (keycode == 0)
             return false;
 
+        // The server stamps the event with its clock as it takes the request: a press waits for
+        // that clock to pass the last release's time.
+        if (down && lastRelease != 0)
+            while (serverTime() == lastRelease) {}
+
         XTestFakeKeyEvent (display, keycode, down ? True : False, CurrentTime);
         XSync (display, False);
 
@@ -51,6 +79,9 @@ struct ServerKeyboard::Connection
             held.insert (keycode);
         else
             held.erase (keycode);
+
+        if (! down)
+            lastRelease = serverTime();
         return true;
     }
 };
@@ -76,6 +107,9 @@ ServerKeyboard::~ServerKeyboard()
     // A key left down would go on repeating into every later test.
     for (auto keycode : c.held)
         XTestFakeKeyEvent (c.display, keycode, False, CurrentTime);
+
+    if (c.clockWindow != 0)
+        XDestroyWindow (c.display, c.clockWindow);
 
     if (c.repeatChanged)
     {

@@ -24,7 +24,10 @@ public:
     bool repeatKeys (int delayMs, int intervalMs);
     bool repeatNoKeys();
 
-    // Presses or releases the key of a key symbol named as X names it ("d", "x").
+    // Presses or releases the key of a key symbol named as X names it ("d", "x"). A press comes
+    // at a later millisecond of the server's clock than this keyboard's last release, as a
+    // finger's would: the toolkit takes a release and a press of one key with one time stamp for
+    // a repeat.
     bool press (const char* keyName);
     bool release (const char* keyName);
     bool tap (const char* keyName) { return press (keyName) && release (keyName); }
