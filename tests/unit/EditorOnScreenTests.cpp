@@ -491,6 +491,23 @@ TEST_F (OnScreenEditor, AHeldDRepeatedByTheServerTogglesDeltaOncePerHold)
     EXPECT_EQ (d.play (6, 0, true), 6) << "taps, each begun before the window handled the release before it";
 }
 
+// A layout with no "d" on any key, whose D key types "D" alone: the key read is the one that
+// types "D", so a held D still toggles delta once and a tap again.
+TEST_F (OnScreenEditor, OnALayoutWithoutLowerCaseDTheKeyThatTypesDIsRead)
+{
+    ServerKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isAvailable()) << "no XTest";
+    ASSERT_TRUE (keyboard.repeatKeys (20, 4));
+    ASSERT_TRUE (keyboard.hasKeyFor ("d"));
+    ASSERT_TRUE (keyboard.remapKey ("d", "D"));
+    ASSERT_FALSE (keyboard.hasKeyFor ("d"));
+    ASSERT_TRUE (keyboard.hasKeyFor ("D"));
+
+    DPresses d (*this, keyboard, "D");
+    EXPECT_EQ (d.play (1, 40, false), 1) << "hold";
+    EXPECT_EQ (d.play (1, 0, false), 1) << "tap";
+}
+
 // The end of a hold on a busy machine, in the order the server can send it: a repeat's release
 // reaches the window alone and is handled before the repeat's press arrives, and by then D has
 // been let go. That press belongs to the hold: it must not toggle delta a second time.

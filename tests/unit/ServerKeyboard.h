@@ -32,6 +32,13 @@ public:
     bool release (const char* keyName);
     bool tap (const char* keyName) { return press (keyName) && release (keyName); }
 
+    // Makes the key that types the first key symbol type the second one on every level instead,
+    // as a layout without the first has it, until this keyboard goes ("d", "D").
+    bool remapKey (const char* keyName, const char* newKeyName);
+
+    // Whether any key types the key symbol on the server's current layout, at any level.
+    bool hasKeyFor (const char* keyName);
+
 private:
     struct Connection;
     std::unique_ptr<Connection> connection;
