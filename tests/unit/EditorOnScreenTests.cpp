@@ -639,6 +639,30 @@ TEST_F (OnScreenEditor, PClosesTheBrowserItOpenedWhileTheOtherKeysRest)
     EXPECT_TRUE (await (browserOpen)) << "a later P opens it again";
 }
 
+// A dialog that comes up over the open preset browser, as a notice posted while it opens does:
+// P rests under it as every shortcut does, and the dialog and the browser both stay.
+TEST_F (OnScreenEditor, PLeavesTheBrowserAndADialogOverItOpen)
+{
+    auto* window = editor->getWindowHandle();
+    ASSERT_TRUE (fakeKey (window, "p"));
+    ASSERT_TRUE (await ([this] { return Access::presetBrowser (*editor) != nullptr; })) << "P opens it";
+    const juce::Component::SafePointer<juce::Component> browser (Access::presetBrowser (*editor));
+
+    NvxDialog::showConfirm (editor.get(), "Preset not loaded", "We couldn't load this preset.", "OK", {}, [] (int) {});
+    auto* dialog = topDialogHost (*editor);
+    ASSERT_NE (dialog, nullptr);
+
+    // X, once handled, says that the P before it was too.
+    KeyArrivals arrivals (*editor, [] { return false; });
+    ASSERT_TRUE (fakeKey (window, "p"));
+    ASSERT_TRUE (fakeKey (window, "x"));
+    ASSERT_TRUE (await ([&] { return arrivals.markers == 1; })) << "the keys reach the window";
+
+    EXPECT_EQ (Access::presetBrowser (*editor), browser.getComponent()) << "P closed the browser under the dialog";
+    EXPECT_TRUE (browser != nullptr && browser->isVisible());
+    EXPECT_EQ (topDialogHost (*editor), dialog);
+}
+
 // A click on the logo opens the info panel; its MANUAL and WEBSITE buttons ask the platform to
 // open their addresses, and no browser is started.
 TEST_F (OnScreenEditor, LogoOpensTheInfoPanelWhoseLinksAskForTheirAddresses)
