@@ -334,10 +334,10 @@ TEST_F (OnScreenEditor, CtrlWithAShortcutLetterIsLeftToTheHost)
 // Keys pressed on the X server's own keyboard: held, repeated by the server and sent to the
 // window that has the server's focus.
 
-// Loads the machine well past its cores for its life, as a host on a busy machine is (the report
-// that this mirrors saw a load of about 29 on 8 cores): a busy thread per core in this process
-// and two busy processes per core beside it, so the toolkit reads the server's events late and
-// in pieces. A busy process ends by itself should this one end without stopping it.
+// Loads the machine well past its cores for its life, as a host's machine can be with a heavy
+// session and other work beside it: a busy thread per core in this process and two busy
+// processes per core beside it, so the toolkit reads the server's events late and in pieces. A
+// busy process ends by itself should this one end without stopping it.
 class BusyMachine
 {
 public:
@@ -639,8 +639,8 @@ TEST_F (OnScreenEditor, PClosesTheBrowserItOpenedWhileTheOtherKeysRest)
     EXPECT_TRUE (await (browserOpen)) << "a later P opens it again";
 }
 
-// A dialog that comes up over the open preset browser, as a notice posted while it opens does:
-// P rests under it as every shortcut does, and the dialog and the browser both stay.
+// A dialog that comes up over the open preset browser (a notice): P rests under it as every
+// shortcut does, and the dialog and the browser both stay.
 TEST_F (OnScreenEditor, PLeavesTheBrowserAndADialogOverItOpen)
 {
     auto* window = editor->getWindowHandle();
