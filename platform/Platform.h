@@ -96,18 +96,20 @@ enum class Key
 
 bool isKeyDown (Key key) noexcept;
 
-// Whether the key that types the given character is held down right now. On X11 this is the
-// server's own state of the key (the toolkit's tracking takes a key repeat's release for a real
-// one whenever the repeat's press has not reached it yet), and a key let go stays down until the
-// toolkit has handled the last of its events.
+// Whether the key that types the given character is held down. On X11 it is held as of the key
+// events the toolkit has handled, which may lag behind the user: a hold ends at its real release
+// even when the key is down again by the time that release is handled. The server's own state
+// of the key settles what the toolkit's tracking cannot tell alone (it takes a repeat's release
+// for a real one whenever the repeat's press has not reached it yet).
 bool isCharacterKeyDown (juce::juce_wchar character) noexcept;
 
 #if JUCE_LINUX || JUCE_BSD
 namespace detail
 {
-    // The X server's state of the key that types the character on the current layout, or down
-    // while events of the key still wait in the toolkit's queue; nothing when the toolkit has no
-    // connection to the server.
+    // Whether the key that types the character on the current layout is held as of the events
+    // the toolkit has handled, from the X server's state of the key, the events of it still
+    // waiting in the toolkit's queue and the toolkit's own tracking; nothing when the toolkit has
+    // no connection to the server.
     std::optional<bool> isCharacterKeyDownOnServer (juce::juce_wchar character);
 }
 #endif

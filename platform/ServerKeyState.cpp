@@ -79,24 +79,44 @@ std::optional<bool> isCharacterKeyDownOnServer (juce::juce_wchar character)
     auto& x = *juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
 
+    // Whether events already waited behind the one being handled, read before anything below
+    // reads more in: the toolkit then judged that event's kind with the next one in sight.
+    constexpr int queuedAlready = 0; // X's QueuedAlready
+    const auto handledBehind = x.xEventsQueued (display, queuedAlready) > 0;
+
     // The key that types the character on the current layout, whichever case it types first.
-    auto keycode = x.xKeysymToKeycode (display, keysymOf (juce::CharacterFunctions::toLowerCase (character)));
+    auto keysym = keysymOf (juce::CharacterFunctions::toLowerCase (character));
+    auto keycode = x.xKeysymToKeycode (display, keysym);
     if (keycode == 0)
-        keycode = x.xKeysymToKeycode (display, keysymOf (juce::CharacterFunctions::toUpperCase (character)));
+    {
+        keysym = keysymOf (juce::CharacterFunctions::toUpperCase (character));
+        keycode = x.xKeysymToKeycode (display, keysym);
+    }
     if (keycode == 0)
         return false;
 
     // The server keeps a held key down through its repeats, which it sends as release and
-    // press pairs; only the real release clears it.
+    // press pairs; only the real release clears it. Let go, the toolkit may still be behind: the
+    // repeats the server sent before the release, read in by the query's round trip, are still
+    // to be handled. Up once nothing of the key is left to come.
     char keys[32] = {};
     functions.queryKeymap (display, keys);
-    if ((keys[keycode >> 3] & (1 << (keycode & 7))) != 0)
+    const auto downOnServer = (keys[keycode >> 3] & (1 << (keycode & 7))) != 0;
+    if (! downOnServer && ! isKeyEventQueued (functions, display, keycode))
+        return false;
+
+    // Down on the server or with events still to come, but that may be the next press already:
+    // a window behind the user handles a release after the key has gone down again, and the
+    // hold ended all the same. The toolkit's own record follows the events it has handled; while
+    // it has the key down, the last of them was a press or a repeat's release.
+    if (juce::KeyPress::isKeyCurrentlyDown (static_cast<int> (keysym)))
         return true;
 
-    // Let go, but the toolkit may still be behind: the repeats the server sent before the
-    // release, read in by the query's round trip, are still to be handled, and a latch cleared
-    // now would let the next of them act. Up only once the last event of the key is handled.
-    return isKeyEventQueued (functions, display, keycode);
+    // The toolkit has taken a release of the key for the real one, judging by the event right
+    // behind it, since a repeat's press follows its release at once with the same time. With
+    // events queued it saw that event and was right; with none, the repeat's press may still
+    // have been on its way, and the key stays down until nothing of it is left to come.
+    return ! handledBehind;
 }
 } // namespace norvix::platform::detail
 #endif

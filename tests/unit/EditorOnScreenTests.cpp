@@ -26,6 +26,11 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace vantorelli::test;
 using Access = EditorTestAccess;
 
@@ -329,27 +334,47 @@ TEST_F (OnScreenEditor, CtrlWithAShortcutLetterIsLeftToTheHost)
 // Keys pressed on the X server's own keyboard: held, repeated by the server and sent to the
 // window that has the server's focus.
 
-// Keeps every core busy for its life, so the toolkit reads the server's events late and in
-// pieces, as on a loaded machine.
-class BusyCores
+// Loads the machine well past its cores for its life, as a host's machine can be with a heavy
+// session and other work beside it: a busy thread per core in this process and two busy
+// processes per core beside it, so the toolkit reads the server's events late and in pieces. A
+// busy process ends by itself should this one end without stopping it.
+class BusyMachine
 {
 public:
-    BusyCores()
+    BusyMachine()
     {
-        for (unsigned int i = 0; i < juce::jmax (2u, std::thread::hardware_concurrency()); ++i)
+        const auto cores = juce::jmax (2u, std::thread::hardware_concurrency());
+        for (unsigned int i = 0; i < cores; ++i)
             threads.emplace_back ([this] { while (! stop.load (std::memory_order_relaxed)) {} });
+
+        const char* const argv[] = { "sh", "-c", "while kill -0 $PPID 2>/dev/null; do :; done", nullptr };
+        for (unsigned int i = 0; i < 2 * cores; ++i)
+        {
+            pid_t pid = 0;
+            if (posix_spawn (&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*> (argv), environ) == 0)
+                processes.push_back (pid);
+        }
     }
 
-    ~BusyCores()
+    ~BusyMachine()
     {
         stop.store (true);
         for (auto& t : threads)
             t.join();
+
+        for (const auto pid : processes)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
     }
+
+    int processCount() const { return (int) processes.size(); }
 
 private:
     std::atomic<bool> stop { false };
     std::vector<std::thread> threads;
+    std::vector<pid_t> processes;
 };
 
 // Sees each key the window receives before the editor's own listener does: the delta state as
@@ -383,48 +408,104 @@ private:
     std::function<bool()> delta;
 };
 
-// D held while the server repeats it, on a busy machine: delta toggles once per hold however
-// many repeats arrive, and each tap toggles it again.
+// Presses D on the server's keyboard, the key of the key symbol named, and counts how often
+// delta changed.
+class DPresses
+{
+public:
+    DPresses (OnScreenEditor& testToUse, ServerKeyboard& keyboardToUse, const char* keyNameToUse = "d")
+        : test (testToUse), keyboard (keyboardToUse), keyName (keyNameToUse),
+          arrivals (*test.editor, [this] { return isDeltaOn(); })
+    {
+    }
+
+    // Presses D that many times, each held until the window has received that many repeats.
+    // The window catches up after each release, or, behind, only after the last: each release
+    // and the next press reach the server before it handles the release.
+    int play (int presses, int repeats, bool windowBehind)
+    {
+        arrivals.deltaAtEachD.clear();
+
+        for (int press = 0; press < presses; ++press)
+        {
+            EXPECT_TRUE (keyboard.press (keyName));
+            if (repeats > 0)
+            {
+                const auto arrived = arrivals.deltaAtEachD.size();
+                EXPECT_TRUE (test.awaitEachEvent ([&] { return arrivals.deltaAtEachD.size() > arrived + (size_t) repeats; }, 5000))
+                    << "the server repeats a held key: " << arrivals.deltaAtEachD.size() - arrived << " presses";
+            }
+            EXPECT_TRUE (keyboard.release (keyName));
+
+            if (! windowBehind)
+                catchUp();
+        }
+        catchUp();
+
+        auto states = arrivals.deltaAtEachD;
+        states.push_back (isDeltaOn());
+        int changes = 0;
+        for (size_t i = 1; i < states.size(); ++i)
+            changes += states[i] != states[i - 1] ? 1 : 0;
+        return changes;
+    }
+
+private:
+    bool isDeltaOn() { return test.processor.getDspTuning().isDeltaEnabled(); }
+
+    // Until the window has handled every key sent so far.
+    void catchUp()
+    {
+        const auto markers = arrivals.markers;
+        EXPECT_TRUE (keyboard.tap ("x"));
+        EXPECT_TRUE (test.awaitEachEvent ([&] { return arrivals.markers > markers; }, 5000));
+    }
+
+    OnScreenEditor& test;
+    ServerKeyboard& keyboard;
+    const char* keyName;
+    KeyArrivals arrivals;
+};
+
+// D held while the server repeats it, on a machine loaded well past its cores: delta toggles
+// once per hold however many repeats arrive, and each tap toggles it again. So too when the
+// window is behind the user, as a loaded host's window falls behind: D is let go and down again
+// before the window handles the release, and the press that follows is a new one.
 TEST_F (OnScreenEditor, AHeldDRepeatedByTheServerTogglesDeltaOncePerHold)
 {
     ServerKeyboard keyboard;
     ASSERT_TRUE (keyboard.isAvailable()) << "no XTest";
     ASSERT_TRUE (keyboard.repeatKeys (20, 4));
 
-    auto& tuning = processor.getDspTuning();
-    KeyArrivals arrivals (*editor, [&tuning] { return tuning.isDeltaEnabled(); });
-    const BusyCores load;
-
-    // Presses D, holds it until the window has received that many repeats, releases it and
-    // returns how often delta changed.
-    const auto pressD = [&] (int repeats)
-    {
-        arrivals.deltaAtEachD.clear();
-        const auto markers = arrivals.markers;
-
-        EXPECT_TRUE (keyboard.press ("d"));
-        if (repeats > 0)
-        {
-            EXPECT_TRUE (awaitEachEvent ([&] { return (int) arrivals.deltaAtEachD.size() > repeats; }, 5000))
-                << "the server repeats a held key: " << (int) arrivals.deltaAtEachD.size() - 1 << " repeats";
-        }
-        EXPECT_TRUE (keyboard.release ("d"));
-        EXPECT_TRUE (keyboard.tap ("x"));
-        EXPECT_TRUE (awaitEachEvent ([&] { return arrivals.markers > markers; }, 5000));
-
-        auto states = arrivals.deltaAtEachD;
-        states.push_back (tuning.isDeltaEnabled());
-        int changes = 0;
-        for (size_t i = 1; i < states.size(); ++i)
-            changes += states[i] != states[i - 1] ? 1 : 0;
-        return changes;
-    };
+    DPresses d (*this, keyboard);
+    const BusyMachine load;
+    ASSERT_GT (load.processCount(), 0) << "no busy process started";
 
     for (int hold = 1; hold <= 6; ++hold)
-        EXPECT_EQ (pressD (40), 1) << "hold " << hold;
+        EXPECT_EQ (d.play (1, 40, false), 1) << "hold " << hold;
 
     for (int tap = 1; tap <= 6; ++tap)
-        EXPECT_EQ (pressD (0), 1) << "tap " << tap;
+        EXPECT_EQ (d.play (1, 0, false), 1) << "tap " << tap;
+
+    EXPECT_EQ (d.play (6, 40, true), 6) << "holds, each let go and the next begun before the window handled the release";
+    EXPECT_EQ (d.play (6, 0, true), 6) << "taps, each begun before the window handled the release before it";
+}
+
+// A layout with no "d" on any key, whose D key types "D" alone: the key read is the one that
+// types "D", so a held D still toggles delta once and a tap again.
+TEST_F (OnScreenEditor, OnALayoutWithoutLowerCaseDTheKeyThatTypesDIsRead)
+{
+    ServerKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isAvailable()) << "no XTest";
+    ASSERT_TRUE (keyboard.repeatKeys (20, 4));
+    ASSERT_TRUE (keyboard.hasKeyFor ("d"));
+    ASSERT_TRUE (keyboard.remapKey ("d", "D"));
+    ASSERT_FALSE (keyboard.hasKeyFor ("d"));
+    ASSERT_TRUE (keyboard.hasKeyFor ("D"));
+
+    DPresses d (*this, keyboard, "D");
+    EXPECT_EQ (d.play (1, 40, false), 1) << "hold";
+    EXPECT_EQ (d.play (1, 0, false), 1) << "tap";
 }
 
 // The end of a hold on a busy machine, in the order the server can send it: a repeat's release
@@ -556,6 +637,30 @@ TEST_F (OnScreenEditor, PClosesTheBrowserItOpenedWhileTheOtherKeysRest)
     guardClock.advance (200);
     ASSERT_TRUE (fakeKey (window, "p"));
     EXPECT_TRUE (await (browserOpen)) << "a later P opens it again";
+}
+
+// A dialog that comes up over the open preset browser (a notice): P rests under it as every
+// shortcut does, and the dialog and the browser both stay.
+TEST_F (OnScreenEditor, PLeavesTheBrowserAndADialogOverItOpen)
+{
+    auto* window = editor->getWindowHandle();
+    ASSERT_TRUE (fakeKey (window, "p"));
+    ASSERT_TRUE (await ([this] { return Access::presetBrowser (*editor) != nullptr; })) << "P opens it";
+    const juce::Component::SafePointer<juce::Component> browser (Access::presetBrowser (*editor));
+
+    NvxDialog::showConfirm (editor.get(), "Preset not loaded", "We couldn't load this preset.", "OK", {}, [] (int) {});
+    auto* dialog = topDialogHost (*editor);
+    ASSERT_NE (dialog, nullptr);
+
+    // X, once handled, says that the P before it was too.
+    KeyArrivals arrivals (*editor, [] { return false; });
+    ASSERT_TRUE (fakeKey (window, "p"));
+    ASSERT_TRUE (fakeKey (window, "x"));
+    ASSERT_TRUE (await ([&] { return arrivals.markers == 1; })) << "the keys reach the window";
+
+    EXPECT_EQ (Access::presetBrowser (*editor), browser.getComponent()) << "P closed the browser under the dialog";
+    EXPECT_TRUE (browser != nullptr && browser->isVisible());
+    EXPECT_EQ (topDialogHost (*editor), dialog);
 }
 
 // A click on the logo opens the info panel; its MANUAL and WEBSITE buttons ask the platform to

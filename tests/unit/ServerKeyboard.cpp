@@ -1,10 +1,13 @@
 #include "tests/unit/ServerKeyboard.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace vantorelli::test
 {
@@ -16,6 +19,32 @@ struct ServerKeyboard::Connection
     bool repeatChanged = false;
     unsigned int oldDelay = 0, oldInterval = 0;
     bool oldRepeatOn = true;
+
+    // A key remapped by remapKey and the key symbols it had.
+    KeyCode remapped = 0;
+    std::vector<KeySym> oldKeysyms;
+
+    // An unmapped window whose property changes tell the server's time; the time of the last
+    // release sent.
+    Window clockWindow = 0;
+    Time lastRelease = 0;
+
+    Time serverTime()
+    {
+        if (clockWindow == 0)
+        {
+            XSetWindowAttributes attributes {};
+            attributes.event_mask = PropertyChangeMask;
+            clockWindow = XCreateWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, InputOnly,
+                                         CopyFromParent, CWEventMask, &attributes);
+        }
+
+        const auto atom = XInternAtom (display, "VANTORELLI_TEST_CLOCK", False);
+        XChangeProperty (display, clockWindow, atom, XA_INTEGER, 32, PropModeReplace, nullptr, 0);
+        XEvent event {};
+        XWindowEvent (display, clockWindow, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
 
     // Notes the repeat settings before the first change, for the destructor to put back.
     bool keepRepeatSettings()
@@ -44,6 +73,11 @@ struct ServerKeyboard::Connection
         if (keycode == 0)
             return false;
 
+        // The server stamps the event with its clock as it takes the request: a press waits for
+        // that clock to pass the last release's time.
+        if (down && lastRelease != 0)
+            while (serverTime() == lastRelease) {}
+
         XTestFakeKeyEvent (display, keycode, down ? True : False, CurrentTime);
         XSync (display, False);
 
@@ -51,6 +85,9 @@ struct ServerKeyboard::Connection
             held.insert (keycode);
         else
             held.erase (keycode);
+
+        if (! down)
+            lastRelease = serverTime();
         return true;
     }
 };
@@ -76,6 +113,12 @@ ServerKeyboard::~ServerKeyboard()
     // A key left down would go on repeating into every later test.
     for (auto keycode : c.held)
         XTestFakeKeyEvent (c.display, keycode, False, CurrentTime);
+
+    if (c.remapped != 0)
+        XChangeKeyboardMapping (c.display, c.remapped, (int) c.oldKeysyms.size(), c.oldKeysyms.data(), 1);
+
+    if (c.clockWindow != 0)
+        XDestroyWindow (c.display, c.clockWindow);
 
     if (c.repeatChanged)
     {
@@ -126,6 +169,48 @@ bool ServerKeyboard::press (const char* keyName)
 bool ServerKeyboard::release (const char* keyName)
 {
     return connection->send (keyName, false);
+}
+
+bool ServerKeyboard::remapKey (const char* keyName, const char* newKeyName)
+{
+    auto& c = *connection;
+    const auto newKeysym = XStringToKeysym (newKeyName);
+    const auto keycode = c.display != nullptr ? XKeysymToKeycode (c.display, XStringToKeysym (keyName)) : 0;
+    if (keycode == 0 || newKeysym == NoSymbol || c.remapped != 0)
+        return false;
+
+    int perKeycode = 0;
+    auto* old = XGetKeyboardMapping (c.display, keycode, 1, &perKeycode);
+    if (old == nullptr)
+        return false;
+    c.oldKeysyms.assign (old, old + perKeycode);
+    XFree (old);
+
+    const std::vector<KeySym> keysyms ((size_t) perKeycode, newKeysym);
+    XChangeKeyboardMapping (c.display, keycode, perKeycode, const_cast<KeySym*> (keysyms.data()), 1);
+    c.remapped = keycode;
+    XSync (c.display, False);
+    return true;
+}
+
+bool ServerKeyboard::hasKeyFor (const char* keyName)
+{
+    auto& c = *connection;
+    const auto keysym = XStringToKeysym (keyName);
+    if (c.display == nullptr || keysym == NoSymbol)
+        return false;
+
+    // Asked of the server, not of this connection's copy of the layout.
+    int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
+    XDisplayKeycodes (c.display, &minKeycode, &maxKeycode);
+    auto* keysyms = XGetKeyboardMapping (c.display, (KeyCode) minKeycode, maxKeycode - minKeycode + 1, &perKeycode);
+    if (keysyms == nullptr)
+        return false;
+
+    const auto count = (maxKeycode - minKeycode + 1) * perKeycode;
+    const auto found = std::find (keysyms, keysyms + count, keysym) != keysyms + count;
+    XFree (keysyms);
+    return found;
 }
 
 //==============================================================================

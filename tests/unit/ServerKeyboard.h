@@ -24,10 +24,20 @@ public:
     bool repeatKeys (int delayMs, int intervalMs);
     bool repeatNoKeys();
 
-    // Presses or releases the key of a key symbol named as X names it ("d", "x").
+    // Presses or releases the key of a key symbol named as X names it ("d", "x"). A press comes
+    // at a later millisecond of the server's clock than this keyboard's last release, as a
+    // finger's would: the toolkit takes a release and a press of one key with one time stamp for
+    // a repeat.
     bool press (const char* keyName);
     bool release (const char* keyName);
     bool tap (const char* keyName) { return press (keyName) && release (keyName); }
+
+    // Makes the key that types the first key symbol type the second one on every level instead,
+    // as a layout without the first has it, until this keyboard goes ("d", "D").
+    bool remapKey (const char* keyName, const char* newKeyName);
+
+    // Whether any key types the key symbol on the server's current layout, at any level.
+    bool hasKeyFor (const char* keyName);
 
 private:
     struct Connection;

@@ -19,7 +19,7 @@ public:
 
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
 
-    // Clears the held-D latch once the D key is physically up.
+    // Clears the held-D latch once the events handled so far have let D go.
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
 
     // The editor lost the focus: a D released in another window never reaches us, so a held D
