@@ -31,18 +31,13 @@ namespace
     {
     };
 
-    // The plug-in asks for the values to be read again when the controller held another value than
-    // the host sent, never from inside the host's handling of such a request, where this host sets
-    // the same value again (set, refuse, ask, set, and so on until the stack runs out), and a few
-    // times in all, not forever, however often the host sets it again.
-    TEST_P (BareHostValueTest, AHostSettingTheValueAgainOnEachRestartIsAskedAFewTimesInTurnAndReadsTheValueHeld)
+    // A host that does not play hands each parameter it sees a sound value and runs `check` on it.
+    template <typename Check>
+    void forEachParameter (BareVst3Host& host, const HostValueCase& c, Check&& check)
     {
-        const auto& c = GetParam();
-        BareVst3Host host (builtBundle());
         ASSERT_EQ (host.error, "");
         ASSERT_EQ (host.parameters().size(), 15u);
         auto& controller = host.controller();
-        auto& handler = host.componentHandler();
 
         for (const auto& parameter : host.parameters())
         {
@@ -52,22 +47,44 @@ namespace
             const auto sound = soundValueFor (shape);
             controller.setParamNormalized (parameter.id, sound);
             ASSERT_NEAR (controller.getParamNormalized (parameter.id), sound, 1.0e-6) << parameter.name;
-            const auto held = expectedValue (c, shape, sound);
 
-            int requests = 0;
-            handler.deepest = 0;
-            handler.onRestart = [&] (Steinberg::int32)
-            {
-                ++requests;
-                controller.setParamNormalized (parameter.id, c.sent);
-            };
-            controller.setParamNormalized (parameter.id, c.sent);
-            handler.onRestart = nullptr;
-
-            EXPECT_EQ (handler.deepest, isRefused (c, shape) ? 1 : 0) << parameter.name << ": requests nested";
-            EXPECT_EQ (requests, isRefused (c, shape) ? 4 : 0) << parameter.name << ": requests";
-            EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name;
+            check (parameter, shape, sound);
         }
+    }
+
+    // The host sets a value, handling each request to read the values again that the plug-in
+    // makes with `onRequest` (given the request's number, from 1); how many requests came.
+    template <typename OnRequest>
+    int setAnsweringRequests (BareVst3Host& host, Steinberg::Vst::ParamID id, double value, OnRequest&& onRequest)
+    {
+        auto& handler = host.componentHandler();
+        int requests = 0;
+        handler.deepest = 0;
+        handler.onRestart = [&] (Steinberg::int32) { onRequest (++requests); };
+        host.controller().setParamNormalized (id, value);
+        handler.onRestart = nullptr;
+        return requests;
+    }
+
+    // The plug-in asks for the values to be read again when the controller held another value than
+    // the host sent, never from inside the host's handling of such a request, where this host sets
+    // the same value again (set, refuse, ask, set, and so on until the stack runs out), and a few
+    // times in all, not forever, however often the host sets it again.
+    TEST_P (BareHostValueTest, AHostSettingTheValueAgainOnEachRestartIsAskedAFewTimesInTurnAndReadsTheValueHeld)
+    {
+        const auto& c = GetParam();
+        BareVst3Host host (builtBundle());
+        auto& controller = host.controller();
+
+        forEachParameter (host, c, [&] (const BareVst3Host::Parameter& parameter, const ParameterShape& shape, float sound)
+        {
+            const auto requests = setAnsweringRequests (host, parameter.id, c.sent,
+                                                        [&] (int) { controller.setParamNormalized (parameter.id, c.sent); });
+
+            EXPECT_EQ (host.componentHandler().deepest, isRefused (c, shape) ? 1 : 0) << parameter.name << ": requests nested";
+            EXPECT_EQ (requests, isRefused (c, shape) ? 4 : 0) << parameter.name << ": requests";
+            EXPECT_NEAR (controller.getParamNormalized (parameter.id), expectedValue (c, shape, sound), tolerance (c, shape)) << parameter.name;
+        });
     }
 
     // A host that, asked to read the values again, reads every value into its own view and then,
@@ -78,59 +95,45 @@ namespace
     {
         const auto& c = GetParam();
         BareVst3Host host (builtBundle());
-        ASSERT_EQ (host.error, "");
         auto& controller = host.controller();
-        auto& handler = host.componentHandler();
 
-        for (const auto& parameter : host.parameters())
+        forEachParameter (host, c, [&] (const BareVst3Host::Parameter& parameter, const ParameterShape& shape, float sound)
         {
-            const auto shape = shapeOf (parameter);
-            const HangGuard guard (std::string (c.name) + " sent to " + parameter.name);
-
-            const auto sound = soundValueFor (shape);
-            controller.setParamNormalized (parameter.id, sound);
-            const auto held = expectedValue (c, shape, sound);
-
             std::map<Steinberg::Vst::ParamID, double> view;
-            const auto hostSets = [&] (double value)
-            {
-                view[parameter.id] = value;
-                controller.setParamNormalized (parameter.id, value);
-            };
-
-            int requests = 0;
-            handler.deepest = 0;
-            handler.onRestart = [&] (Steinberg::int32)
+            view[parameter.id] = c.sent;
+            const auto requests = setAnsweringRequests (host, parameter.id, c.sent, [&] (int request)
             {
                 for (const auto& each : host.parameters())
                     view[each.id] = controller.getParamNormalized (each.id);
 
-                if (++requests == 1)
-                    hostSets (c.sent);
-            };
-            hostSets (c.sent);
-            handler.onRestart = nullptr;
+                if (request == 1)
+                {
+                    view[parameter.id] = c.sent;
+                    controller.setParamNormalized (parameter.id, c.sent);
+                }
+            });
 
-            EXPECT_EQ (handler.deepest, isRefused (c, shape) ? 1 : 0) << parameter.name << ": requests nested";
+            const auto held = expectedValue (c, shape, sound);
+            EXPECT_EQ (host.componentHandler().deepest, isRefused (c, shape) ? 1 : 0) << parameter.name << ": requests nested";
             EXPECT_EQ (requests, isRefused (c, shape) ? 2 : 0) << parameter.name << ": requests";
             EXPECT_NEAR (view[parameter.id], held, tolerance (c, shape)) << parameter.name << ": the host's view";
             EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name;
-        }
+        });
     }
 
-    // While the host plays, the audio thread sets the parameter from the block's queue, so the
-    // controller holds at once what the parameter will hold, and the block reports a refused value
-    // as the output change of the value held. The host's next value is newer than that report.
-    TEST_P (BareHostValueTest, WhileTheHostPlaysTheControllerHoldsWhatTheParameterWillHoldAndTheBlockReportsARefusal)
+    constexpr auto playing = true;
+
+    // A host that plays hands each parameter it sees a sound value, through the controller and a
+    // block, and then runs `check` on it.
+    template <typename Check>
+    void forEachParameterWhilePlaying (const HostValueCase& c, Check&& check)
     {
-        const auto& c = GetParam();
         BareVst3Host host (builtBundle());
         ASSERT_EQ (host.error, "");
         ASSERT_EQ (host.parameters().size(), 15u);
         host.activate();
-        auto& controller = host.controller();
-        constexpr auto playing = true;
         host.process ({}, playing);
+        auto& controller = host.controller();
 
         for (const auto& parameter : host.parameters())
         {
@@ -141,28 +144,49 @@ namespace
             controller.setParamNormalized (parameter.id, sound);
             host.process ({ { parameter.id, sound } }, playing);
             ASSERT_NEAR (controller.getParamNormalized (parameter.id), sound, 1.0e-6) << parameter.name;
-            const auto held = expectedValue (c, shape, sound);
 
-            controller.setParamNormalized (parameter.id, c.sent);
-            EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name << " before the block";
-
-            const auto reported = host.process ({ { parameter.id, c.sent } }, playing);
-            const auto change = reported.find (parameter.id);
-            if (isRefused (c, shape))
-            {
-                ASSERT_NE (change, reported.end()) << parameter.name << ": the block reports no change";
-                EXPECT_NEAR (change->second, held, 1.0e-6) << parameter.name << ": the block reports";
-            }
-            else
-            {
-                EXPECT_EQ (change, reported.end()) << parameter.name << ": the block reports a value the host set";
-            }
-            EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name << " after the block";
+            check (host, parameter, shape, sound);
 
             controller.setParamNormalized (parameter.id, sound);
             EXPECT_NEAR (controller.getParamNormalized (parameter.id), sound, 1.0e-6) << parameter.name << " set again";
             host.process ({ { parameter.id, sound } }, playing);
         }
+    }
+
+    // A block reports a refused value as the output change of the value held, and no value the
+    // host set as sent.
+    void expectTheBlockReports (const std::map<Steinberg::Vst::ParamID, double>& reported, const BareVst3Host::Parameter& parameter,
+                                bool refused, double held)
+    {
+        const auto change = reported.find (parameter.id);
+        if (refused)
+        {
+            ASSERT_NE (change, reported.end()) << parameter.name << ": the block reports no change";
+            EXPECT_NEAR (change->second, held, 1.0e-6) << parameter.name << ": the block reports";
+        }
+        else
+        {
+            EXPECT_EQ (change, reported.end()) << parameter.name << ": the block reports a value the host set";
+        }
+    }
+
+    // While the host plays, the audio thread sets the parameter from the block's queue, so the
+    // controller holds at once what the parameter will hold, and the block reports a refused value
+    // as the output change of the value held. The host's next value is newer than that report.
+    TEST_P (BareHostValueTest, WhileTheHostPlaysTheControllerHoldsWhatTheParameterWillHoldAndTheBlockReportsARefusal)
+    {
+        const auto& c = GetParam();
+        forEachParameterWhilePlaying (c, [&] (BareVst3Host& host, const BareVst3Host::Parameter& parameter, const ParameterShape& shape, float sound)
+        {
+            auto& controller = host.controller();
+            const auto held = expectedValue (c, shape, sound);
+
+            controller.setParamNormalized (parameter.id, c.sent);
+            EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name << " before the block";
+
+            expectTheBlockReports (host.process ({ { parameter.id, c.sent } }, playing), parameter, isRefused (c, shape), held);
+            EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name << " after the block";
+        });
     }
 
     // While the host plays, it sets another sound value and then the table's value on the
@@ -171,44 +195,20 @@ namespace
     TEST_P (BareHostValueTest, WhileTheHostPlaysAValueAndThenTheTablesValueInOneBlockLeaveTheControllerAndTheProcessorOnOneValue)
     {
         const auto& c = GetParam();
-        BareVst3Host host (builtBundle());
-        ASSERT_EQ (host.error, "");
-        host.activate();
-        auto& controller = host.controller();
-        constexpr auto playing = true;
-        host.process ({}, playing);
-
-        for (const auto& parameter : host.parameters())
+        forEachParameterWhilePlaying (c, [&] (BareVst3Host& host, const BareVst3Host::Parameter& parameter, const ParameterShape& shape, float sound)
         {
-            const auto shape = shapeOf (parameter);
-            const HangGuard guard (std::string (c.name) + " sent to " + parameter.name);
-
-            const auto sound = soundValueFor (shape);
-            controller.setParamNormalized (parameter.id, sound);
-            host.process ({ { parameter.id, sound } }, playing);
-
+            auto& controller = host.controller();
             const auto other = shape.steps >= 2 ? parameter.defaultValue : 0.2f;
             ASSERT_NE (other, sound) << parameter.name;
+            const auto held = expectedValue (c, shape, other);
+
             controller.setParamNormalized (parameter.id, other);
             controller.setParamNormalized (parameter.id, c.sent);
-            const auto held = expectedValue (c, shape, other);
             EXPECT_NEAR (controller.getParamNormalized (parameter.id), held, tolerance (c, shape)) << parameter.name;
 
             const auto reported = host.process ({ { parameter.id, other }, { parameter.id, c.sent } }, playing);
-            const auto change = reported.find (parameter.id);
-            if (isRefused (c, shape))
-            {
-                ASSERT_NE (change, reported.end()) << parameter.name << ": the block reports no change";
-                EXPECT_NEAR (change->second, controller.getParamNormalized (parameter.id), 1.0e-6) << parameter.name << ": the processor holds";
-            }
-            else
-            {
-                EXPECT_EQ (change, reported.end()) << parameter.name << ": the block reports a value the host set";
-            }
-
-            controller.setParamNormalized (parameter.id, sound);
-            host.process ({ { parameter.id, sound } }, playing);
-        }
+            expectTheBlockReports (reported, parameter, isRefused (c, shape), controller.getParamNormalized (parameter.id));
+        });
     }
 
     INSTANTIATE_TEST_SUITE_P (Table, BareHostValueTest, ::testing::ValuesIn (hostValueCases),
