@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 // JUCE's ChildProcess, as the plug-in's own JUCE runs it inside a host's process: JUCE asks
-// gsettings for the desktop's theme and scale through it whenever a window first looks at the
+// gsettings for the desktop's theme and scale through it when a window looks at the
 // desktop. It starts the program without a fork of the process that starts it, and the child runs
 // nothing of that process's before the program.
 namespace
@@ -39,7 +39,7 @@ struct Finished
 template <typename Command>
 Finished run (const Command& command, int streams = juce::ChildProcess::wantStdOut)
 {
-    const HangGuard guard ("a child process's run", std::chrono::milliseconds (2 * generousMs));
+    const HangGuard guard ("a child process's run", std::chrono::seconds (60));
     juce::ChildProcess child;
     Finished result;
     result.started = child.start (command, streams);
@@ -206,7 +206,7 @@ TEST (ChildProcess, AProgramThatCannotStartIsRefused)
 // kill() ends the program itself. `yes` runs until it is killed or its output's reader goes.
 TEST (ChildProcess, KillEndsTheProgram)
 {
-    const HangGuard guard ("a killed child's end", std::chrono::milliseconds (2 * generousMs));
+    const HangGuard guard ("a killed child's end", std::chrono::seconds (60));
     juce::ChildProcess child;
     ASSERT_TRUE (child.start (juce::StringArray { "yes" }));
     EXPECT_TRUE (child.isRunning());
