@@ -52,10 +52,11 @@ endif()
 
 # JUCE 7 copies an empty MemoryBlock with memcpy (nullptr, nullptr, 0), which UBSan's non-null check
 # stops at (any empty clipboard, baseline or blob copy gets there). Harmless, and not ours to mend:
-# that one check is left out of JUCE's core module wherever a folder's targets compile it.
+# that one check is left out of JUCE's core module wherever a folder's targets compile it (the
+# mended source, cmake/JuceCorePatch.cmake).
 function(vantorelli_sanitizer_juce_exceptions)
     if("undefined" IN_LIST vantorelli_sanitizers)
-        set_source_files_properties("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp"
+        set_source_files_properties("${VANTORELLI_JUCE_CORE_SOURCE}"
             PROPERTIES COMPILE_OPTIONS -fno-sanitize=nonnull-attribute)
     endif()
 endfunction()

@@ -85,9 +85,10 @@ private:
             return *watcher;
         }
 
-        // The test runner reads a run's output until every copy of it is closed. JUCE forks to ask
-        // gsettings for the desktop's theme; a child stuck before its exec, or one that never
-        // ends, must not keep the report's copy, or the runner waits on it after the run is over.
+        // The test runner reads a run's output until every copy of it is closed. A child the code
+        // under test starts (JUCE asks gsettings for the desktop's theme), forked and stuck before
+        // its exec or one that never ends, must not keep the report's copy, or the runner waits
+        // on it after the run is over.
         Watcher()
         {
             report = ::fcntl (STDERR_FILENO, F_DUPFD_CLOEXEC, 0);

@@ -13,6 +13,7 @@
 #include <new>
 #include <sched.h>
 #include <sys/auxv.h>
+#include <unistd.h>
 
 // The test executables replace the global allocation functions, C's malloc family included (JUCE's
 // HeapBlock allocates with malloc and realloc), so that a test can prove a piece of real-time code
@@ -31,8 +32,15 @@ thread_local long long allocatedBytes = 0;
 constexpr int maxCallers = 256;
 thread_local void* callers[maxCallers];
 
+// The process that armed the child allocation trap (0: none), and the code a trapped child exits with.
+std::atomic<pid_t> trapOwner { 0 };
+std::atomic<int> trapExitCode { 0 };
+
 inline void count (void* caller, std::size_t size) noexcept
 {
+    if (const auto owner = trapOwner.load (std::memory_order_relaxed); owner != 0 && ::getpid() != owner)
+        ::_exit (trapExitCode.load (std::memory_order_relaxed));
+
     if (activeCounters > 0)
     {
         allocatedBytes += static_cast<long long> (size);
@@ -324,6 +332,17 @@ long ScopedAllocationCounter::getCount() const noexcept
 long long ScopedAllocationCounter::getBytes() const noexcept
 {
     return allocatedBytes;
+}
+
+ScopedChildAllocationTrap::ScopedChildAllocationTrap (int exitCode) noexcept
+{
+    trapExitCode.store (exitCode, std::memory_order_relaxed);
+    trapOwner.store (::getpid(), std::memory_order_seq_cst);
+}
+
+ScopedChildAllocationTrap::~ScopedChildAllocationTrap()
+{
+    trapOwner.store (0, std::memory_order_seq_cst);
 }
 
 long long getHeapBytesInUse() noexcept

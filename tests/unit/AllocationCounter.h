@@ -20,6 +20,20 @@ public:
     long countCallers (bool (*predicate) (const void* returnAddress)) const noexcept;
 };
 
+// While an instance is alive, any allocation made in a copy of this process other than the process
+// itself (a child created by fork or vfork, before it runs its program) ends that copy at once with
+// `exitCode`, which its parent then reads. In a forked child every lock stays as it was at the
+// fork: an allocation there waits for ever on an allocator's lock that another thread held at that
+// moment, as a sanitizer's allocator does, spinning. One instance at a time.
+class ScopedChildAllocationTrap
+{
+public:
+    explicit ScopedChildAllocationTrap (int exitCode) noexcept;
+    ~ScopedChildAllocationTrap();
+    ScopedChildAllocationTrap (const ScopedChildAllocationTrap&) = delete;
+    ScopedChildAllocationTrap& operator= (const ScopedChildAllocationTrap&) = delete;
+};
+
 // Bytes of the blocks in use in the whole process, all threads and loaded libraries: each block's
 // usable size as the allocator behind the counting functions reports it, one measure whether that
 // allocator is C's library or a sanitizer's.

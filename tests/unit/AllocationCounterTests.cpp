@@ -10,6 +10,9 @@
 #include <new>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 // The replacement allocation functions count, and hand every block to the allocator the process
 // really has: under a sanitizer that is the sanitizer's, which must own every block to check it.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -107,6 +110,35 @@ TEST (AllocationCounter, HeapInUseRisesByEveryBlockAndFallsBackWhenItIsReleased)
         block.release (p);
         EXPECT_EQ (taken, size);
         EXPECT_EQ (getHeapBytesInUse(), before);
+    }
+}
+
+// With the child allocation trap armed, a forked child that allocates ends at once with its code,
+// whichever way it allocates, while this process allocates as before.
+TEST (AllocationCounter, TheChildAllocationTrapEndsAForkedChildThatAllocates)
+{
+    constexpr int trapped = 97;
+    const ScopedChildAllocationTrap trap (trapped);
+
+    for (const auto& block : everyKindOfBlock())
+    {
+        SCOPED_TRACE (block.kind);
+        void* here = block.allocate();
+        ASSERT_NE (here, nullptr);
+        block.release (here);
+
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            (void) block.allocate();
+            ::_exit (0);
+        }
+
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), trapped);
     }
 }
 
