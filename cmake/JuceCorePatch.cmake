@@ -135,13 +135,4 @@ set(VANTORELLI_JUCE_CORE_SOURCE "${VANTORELLI_PATCHED_JUCE}/juce_core/juce_core.
 vantorelli_write_overlay_file(juce_core/juce_core.cpp "${core_source}")
 
 # The mended source is compiled in place of JUCE's wherever the core module is.
-set(core_source_path "${JUCE_MODULES_DIR}/juce_core/juce_core.cpp")
-get_target_property(core_sources juce_core INTERFACE_SOURCES)
-list(FIND core_sources "${core_source_path}" core_source_index)
-if(core_source_index EQUAL -1)
-    message(FATAL_ERROR "JUCE's core module target does not compile ${core_source_path}; "
-                        "this JUCE needs its own look before it is built mended")
-endif()
-list(REMOVE_AT core_sources ${core_source_index})
-list(APPEND core_sources "${VANTORELLI_JUCE_CORE_SOURCE}")
-set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES "${core_sources}")
+vantorelli_compile_mended_source(juce_core "${JUCE_MODULES_DIR}/juce_core/juce_core.cpp" "${VANTORELLI_JUCE_CORE_SOURCE}")

@@ -38,3 +38,17 @@ function(vantorelli_write_overlay_file relative_path text)
     file(WRITE "${CMAKE_BINARY_DIR}/${file_name}.new" "${text}")
     file(COPY_FILE "${CMAKE_BINARY_DIR}/${file_name}.new" "${target_file}" ONLY_IF_DIFFERENT)
 endfunction()
+
+# Makes JUCE's module target `target` compile `mended` in place of JUCE's `original`; stops the
+# configure when the target does not compile `original`.
+function(vantorelli_compile_mended_source target original mended)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(FIND sources "${original}" index)
+    if(index EQUAL -1)
+        message(FATAL_ERROR "JUCE's ${target} target does not compile ${original}; "
+                            "this JUCE needs its own look before it is built mended")
+    endif()
+    list(REMOVE_AT sources ${index})
+    list(APPEND sources "${mended}")
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
+endfunction()

@@ -592,15 +592,8 @@ string(REPLACE "#include \"../utility/" "#include \"${JUCE_MODULES_DIR}/juce_aud
 vantorelli_write_overlay_file(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp "${vst3_wrapper}")
 
 # The mended wrapper is compiled in place of JUCE's (whose VST3 client source only includes it).
-set(vst3_client_source "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
-get_target_property(vst3_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-list(FIND vst3_client_sources "${vst3_client_source}" vst3_client_index)
-if(vst3_client_index EQUAL -1)
-    message(FATAL_ERROR "JUCE's VST3 client target does not compile ${vst3_client_source}; "
-                        "this JUCE needs its own look before the VST3 build")
-endif()
-list(REMOVE_AT vst3_client_sources ${vst3_client_index})
-list(APPEND vst3_client_sources "${VANTORELLI_PATCHED_JUCE}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
-set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${vst3_client_sources}")
+vantorelli_compile_mended_source(juce_audio_plugin_client_VST3
+    "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+    "${VANTORELLI_PATCHED_JUCE}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 
 target_include_directories(Vantorelli_VST3 BEFORE PRIVATE "${VANTORELLI_PATCHED_JUCE}")

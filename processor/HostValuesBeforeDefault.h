@@ -39,15 +39,13 @@ public:
         const juce::Thread::ThreadID previous;
     };
 
-    void noteChange (int index, float normalisedValue) noexcept
+    // `index` is the parameter's place in kTrackedParameterIds.
+    void noteChange (size_t index, float normalisedValue) noexcept
     {
-        if (index < 0 || index >= numTrackedParameters)
-            return;
-
         if (ownWriter.load() == juce::Thread::getCurrentThreadId())
             return;
 
-        values[static_cast<size_t> (index)].store (normalisedValue);
+        values[index].store (normalisedValue);
         setMask.fetch_or (std::uint32_t { 1 } << index);
     }
 

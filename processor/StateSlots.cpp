@@ -643,7 +643,7 @@ void VantorelliAudioProcessor::parameterChanged (const juce::String& parameterID
     const auto value = parameter != nullptr ? parameter->getValue() : 0.0f;
 
     if (parameter != nullptr)
-        hostValuesBeforeDefault.noteChange (index, value);
+        hostValuesBeforeDefault.noteChange (static_cast<size_t> (index), value);
 
     if (! isInQuietWindow())
     {

@@ -123,24 +123,15 @@ namespace
         }
         ASSERT_EQ (values.size(), 3u);
 
-        const auto setValues = [&]
-        {
-            for (const auto& [id, value] : values)
-                controller.setParamNormalized (id, value);
-            host.process ({ { values[0].first, values[0].second }, { values[1].first, values[1].second }, { values[2].first, values[2].second } }, false);
-        };
-
+        // Set on the controller before or after the activation, and queued for the first block.
         const auto whenBefore = GetParam() == When::beforePreparation;
-        if (whenBefore)
-        {
-            for (const auto& [id, value] : values)
-                controller.setParamNormalized (id, value);
-        }
-        host.activate (BareVst3Host::Restore::nothing);
         if (! whenBefore)
-            setValues();
-        else
-            host.process ({}, false);
+            host.activate (BareVst3Host::Restore::nothing);
+        for (const auto& [id, value] : values)
+            controller.setParamNormalized (id, value);
+        if (whenBefore)
+            host.activate (BareVst3Host::Restore::nothing);
+        host.process ({ values[0], values[1], values[2] }, false);
 
         juce::MemoryBlock component;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);

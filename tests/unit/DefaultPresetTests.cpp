@@ -178,7 +178,6 @@ protected:
 TEST_P (DefaultPresetUnderHostValuesTest, TheHostsValuesStandAndTheSlotsShowThemAsChangesToThePreset)
 {
     const bool beforePreparation = GetParam();
-    const HostNotifications notifications (processor);
 
     if (! beforePreparation)
         processor.prepareToPlay (48000.0, 512);
